@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need, when missing.
+# Usage: scripts/deps.sh build|run|test
+set -euo pipefail
+
+build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+            libssl-dev libp11-kit-dev nlohmann-json3-dev openssl)
+run_pkgs=(fonts-wqy-microhei)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev opensc softhsm2 ca-certificates
+           fonts-wqy-microhei xauth xvfb)
+
+wanted=("${build_pkgs[@]}")
+case "${1:-build}" in
+    run) wanted+=("${run_pkgs[@]}") ;;
+    test) wanted+=("${test_pkgs[@]}") ;;
+    build) ;;
+    *) echo "usage: $0 build|run|test" >&2; exit 64 ;;
+esac
+
+missing=()
+for pkg in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$pkg")
+    fi
+done
+
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,22 @@
+// IWexMemMgr over malloc, free and realloc.
+#pragma once
+
+#include "wex/IWexMemMgr.h"
+
+namespace WEX {
+
+class CCRTHeap : public IWexMemMgr {
+public:
+    void* Allocate(uint64_t size) override;
+    void Free(void* block) override;
+    void* Reallocate(void* block, uint64_t size) override;
+    // The size recorded by the last Allocate or Reallocate, whatever block is given.
+    uint64_t GetSize(void* block) override;
+
+private:
+    uint64_t m_lastSize = 0;
+};
+
+extern CCRTHeap g_heapmgr;
+
+}  // namespace WEX

@@ -1,0 +1,1 @@
+#include "wex/CTraceFileAndLineInfo.h"
