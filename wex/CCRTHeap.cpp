@@ -22,6 +22,8 @@ void* CCRTHeap::Reallocate(void* block, uint64_t size) {
     return std::realloc(block, size);
 }
 
-uint64_t CCRTHeap::GetSize(void*) { return m_lastSize; }
+uint64_t CCRTHeap::GetSize(void*) {
+    return m_lastSize;
+}
 
 }  // namespace WEX

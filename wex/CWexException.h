@@ -20,6 +20,8 @@ private:
     uint32_t m_code;
 };
 
-[[noreturn]] inline void WexThrow(uint32_t code) { throw CWexException(code); }
+[[noreturn]] inline void WexThrow(uint32_t code) {
+    throw CWexException(code);
+}
 
 }  // namespace WEX

@@ -12,8 +12,7 @@ int32_t ChTraitsEx<char>::FormatNP(char* buffer, int32_t size, const char* forma
     return written;
 }
 
-int32_t ChTraitsEx<char>::FormatVNP(char* buffer, int32_t size, const char* format,
-                                     va_list args) {
+int32_t ChTraitsEx<char>::FormatVNP(char* buffer, int32_t size, const char* format, va_list args) {
     if (size <= 0 || buffer == nullptr) {
         return 0;
     }

@@ -1,0 +1,27 @@
+// A child process with pipes on its standard input, output and error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& extraEnv = {});
+    ~ChildProcess();
+
+    // Reads standard output up to and including the next line end.
+    std::string ReadLine();
+    // Closes standard input, waits, and returns the exit status (-signal when killed).
+    int Wait();
+    std::string Stderr();
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    int m_err = -1;
+};
