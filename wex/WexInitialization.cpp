@@ -1,0 +1,9 @@
+#include "wex/WexInitialization.h"
+
+namespace WEX {
+
+void DoInitialization() {}
+
+void DoCleanup() {}
+
+}  // namespace WEX
