@@ -1,6 +1,8 @@
 // IWexMemMgr over malloc, free and realloc.
 #pragma once
 
+#include <atomic>
+
 #include "wex/IWexMemMgr.h"
 
 namespace WEX {
@@ -14,7 +16,8 @@ public:
     uint64_t GetSize(void* block) override;
 
 private:
-    uint64_t m_lastSize = 0;
+    // Every thread's allocations pass through here; the record itself needs no order.
+    std::atomic<uint64_t> m_lastSize{0};
 };
 
 extern CCRTHeap g_heapmgr;

@@ -1,0 +1,92 @@
+#include "sim/cli/DemoCommand.h"
+
+#include <filesystem>
+
+#include "sim/cli/CertificateMaker.h"
+#include "sim/cli/UsageError.h"
+#include "sim/store/ContainerLayout.h"
+
+namespace ukeysim {
+
+namespace {
+
+constexpr int kValidDays = 3 * 365;
+constexpr uint8_t kVendorByte = 1;
+
+}  // namespace
+
+Command DemoCommand::command() {
+    return {"demo",
+            {},
+            {{"force", false}},
+            "make a ready store with two plugged keys",
+            "Creates and plugs two keys (PINs in README.md, section \"Simulated keys\"):\n"
+            "  demo1  PIN set; container \"rsa-cert\" (RSA 2048 certificate with a Chinese\n"
+            "         common name), container \"sm2-cert\" (SM2 certificate signed with SM3)\n"
+            "         and container \"pending\" (RSA key pair without certificate)\n"
+            "  demo2  PIN never set, no objects\n"
+            "  --force   replace demo1 and demo2 when they exist\n",
+            run};
+}
+
+X509Ptr DemoCommand::issue(const std::string& commonName, EVP_PKEY* key, bool sm2) {
+    const EvpPkeyPtr rootKey =
+        sm2 ? CertificateMaker::generateSm2() : CertificateMaker::generateRsa(2048);
+    const CertificateMaker::Subject rootSubject{sm2 ? "UKey Sim SM2 Root CA" : "UKey Sim Root CA",
+                                                "UKey Simulator", "CN"};
+    const X509Ptr root = CertificateMaker::make(rootSubject, rootKey.get(), nullptr, nullptr, true,
+                                                1, kValidDays * 2);
+    return CertificateMaker::make({commonName, "UKey Simulator", "CN"}, key, root.get(),
+                                  rootKey.get(), false, 2, kValidDays);
+}
+
+VirtualKey DemoCommand::firstKey() {
+    VirtualKey key;
+    key.name = kFirstKey;
+    key.serial = "ZD20260000000001";
+    key.label = "测试UKey";
+    key.resetPin(kFirstPin);
+
+    const EvpPkeyPtr rsa = CertificateMaker::generateRsa(2048);
+    const X509Ptr rsaCert = issue("测试用户", rsa.get(), false);
+    ContainerLayout::putKeyPair(key, "rsa-cert", 1, rsa.get(), kVendorByte);
+    ContainerLayout::putCertificate(key, "rsa-cert", 1, rsaCert.get());
+
+    const EvpPkeyPtr sm2 = CertificateMaker::generateSm2();
+    const X509Ptr sm2Cert = issue("测试用户 SM2", sm2.get(), true);
+    ContainerLayout::putKeyPair(key, "sm2-cert", 1, sm2.get(), kVendorByte);
+    ContainerLayout::putCertificate(key, "sm2-cert", 1, sm2Cert.get());
+
+    const EvpPkeyPtr pending = CertificateMaker::generateRsa(2048);
+    ContainerLayout::putKeyPair(key, "pending", 2, pending.get(), kVendorByte);
+    return key;
+}
+
+VirtualKey DemoCommand::secondKey() {
+    VirtualKey key;
+    key.name = kSecondKey;
+    key.serial = "ZD20260000000002";
+    key.label = "New UKey";
+    key.pinpadLanguage = 1033;
+    key.markPinNeverSet();
+    return key;
+}
+
+void DemoCommand::run(KeyStore& store, const CommandLine& args, std::ostream& out) {
+    for (const char* name : {kFirstKey, kSecondKey}) {
+        if (std::filesystem::exists(store.keyFile(name))) {
+            if (!args.has("force")) {
+                throw UsageError(std::string("key ") + name +
+                                 " exists already; use --force to replace it");
+            }
+            store.deleteKey(name);
+        }
+    }
+    for (const VirtualKey& key : {firstKey(), secondKey()}) {
+        store.createKey(key);
+        out << key.name << " plugged into slot " << store.plug(key.name) << "\n";
+    }
+    out << "store: " << store.path().string() << "\n";
+}
+
+}  // namespace ukeysim

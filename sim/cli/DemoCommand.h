@@ -1,0 +1,25 @@
+// "ukeysim demo": a ready store with two plugged keys for trying the tool.
+#pragma once
+
+#include "sim/cli/Command.h"
+#include "sim/cli/OpenSslPtr.h"
+
+namespace ukeysim {
+
+class DemoCommand {
+public:
+    static constexpr const char* kFirstKey = "demo1";
+    static constexpr const char* kSecondKey = "demo2";
+    static constexpr const char* kFirstPin = "123456";
+
+    static Command command();
+
+private:
+    static void run(KeyStore& store, const CommandLine& args, std::ostream& out);
+    static VirtualKey firstKey();
+    static VirtualKey secondKey();
+    // Issues a user certificate under a fresh root of the same algorithm.
+    static X509Ptr issue(const std::string& commonName, EVP_PKEY* key, bool sm2);
+};
+
+}  // namespace ukeysim

@@ -1,0 +1,162 @@
+#include "sim/p11/P11SlotCalls.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "sim/p11/P11Error.h"
+#include "sim/p11/P11KeyMaterial.h"
+#include "sim/store/TokenFlags.h"
+
+namespace ukeysim::p11 {
+
+namespace {
+
+struct MechanismEntry {
+    CK_MECHANISM_TYPE type;
+    CK_FLAGS flags;
+};
+
+constexpr CK_FLAGS kRsaSignFlags = CKF_HW | CKF_SIGN | CKF_VERIFY;
+constexpr std::array<MechanismEntry, 6> kMechanisms{{
+    {CKM_RSA_PKCS_KEY_PAIR_GEN, CKF_HW | CKF_GENERATE_KEY_PAIR},
+    {CKM_RSA_PKCS, kRsaSignFlags | CKF_ENCRYPT | CKF_DECRYPT},
+    {CKM_SHA1_RSA_PKCS, kRsaSignFlags},
+    {CKM_SHA256_RSA_PKCS, kRsaSignFlags},
+    {CKM_SHA384_RSA_PKCS, kRsaSignFlags},
+    {CKM_SHA512_RSA_PKCS, kRsaSignFlags},
+}};
+
+template <size_t N>
+void putPadded(unsigned char (&field)[N], std::string_view text) {
+    std::memset(field, ' ', N);
+    std::memcpy(field, text.data(), std::min(N, text.size()));
+}
+
+}  // namespace
+
+CK_RV P11SlotCalls::getInfo(CK_INFO_PTR info) {
+    if (info == nullptr) {
+        return CKR_ARGUMENTS_BAD;
+    }
+    *info = {};
+    info->cryptokiVersion = {2, 40};
+    putPadded(info->manufacturerID, "Zeda Simulated");
+    putPadded(info->libraryDescription, "UKey simulator PKCS#11 module");
+    info->libraryVersion = {1, 0};
+    return CKR_OK;
+}
+
+PlugStamp P11SlotCalls::requireSlot(CK_SLOT_ID slotId) const {
+    const std::optional<PlugStamp> stamp =
+        slotId > UINT32_MAX ? std::nullopt
+                            : PlugStamp::probe(m_module.store(), static_cast<uint32_t>(slotId));
+    if (!stamp) {
+        throw P11Error(CKR_SLOT_ID_INVALID);
+    }
+    return *stamp;
+}
+
+CK_RV P11SlotCalls::getSlotList(CK_BBOOL /*tokenPresent*/, CK_SLOT_ID_PTR slots,
+                                CK_ULONG_PTR slotCount) {
+    if (slotCount == nullptr) {
+        return CKR_ARGUMENTS_BAD;
+    }
+    // Every slot holds its key, so the token-present filter changes nothing.
+    const std::vector<KeyStore::SlotEntry> plugged = m_module.store().pluggedSlots();
+    if (slots == nullptr) {
+        *slotCount = plugged.size();
+        return CKR_OK;
+    }
+    if (*slotCount < plugged.size()) {
+        *slotCount = plugged.size();
+        return CKR_BUFFER_TOO_SMALL;
+    }
+    std::transform(plugged.begin(), plugged.end(), slots,
+                   [](const KeyStore::SlotEntry& entry) { return CK_SLOT_ID{entry.slotId}; });
+    *slotCount = plugged.size();
+    return CKR_OK;
+}
+
+CK_RV P11SlotCalls::getSlotInfo(CK_SLOT_ID slotId, CK_SLOT_INFO_PTR info) {
+    if (info == nullptr) {
+        return CKR_ARGUMENTS_BAD;
+    }
+    const PlugStamp stamp = requireSlot(slotId);
+    *info = {};
+    putPadded(info->slotDescription, "UKey simulator slot " + std::to_string(stamp.slotId));
+    putPadded(info->manufacturerID, "Zeda Simulated");
+    info->flags = CKF_TOKEN_PRESENT | CKF_REMOVABLE_DEVICE | CKF_HW_SLOT;
+    info->hardwareVersion = {1, 0};
+    info->firmwareVersion = {1, 0};
+    return CKR_OK;
+}
+
+CK_RV P11SlotCalls::getTokenInfo(CK_SLOT_ID slotId, CK_TOKEN_INFO_PTR info) {
+    if (info == nullptr) {
+        return CKR_ARGUMENTS_BAD;
+    }
+    const PlugStamp stamp = requireSlot(slotId);
+    const std::shared_ptr<const VirtualKey> key = m_module.cache().get(m_module.store(), stamp);
+    *info = {};
+    putPadded(info->label, key->label);
+    putPadded(info->manufacturerID, key->manufacturer);
+    putPadded(info->model, key->model);
+    putPadded(info->serialNumber, key->serial);
+    info->flags = TokenFlags::of(*key);
+    info->ulMaxSessionCount = CK_EFFECTIVELY_INFINITE;
+    info->ulSessionCount = m_module.sessions().countOn(stamp, false);
+    info->ulMaxRwSessionCount = CK_EFFECTIVELY_INFINITE;
+    info->ulRwSessionCount = m_module.sessions().countOn(stamp, true);
+    info->ulMaxPinLen = key->maxPinLength;
+    info->ulMinPinLen = key->minPinLength;
+    info->ulTotalPublicMemory = key->totalPublicMemory;
+    info->ulFreePublicMemory = key->freePublicMemory;
+    info->ulTotalPrivateMemory = key->totalPrivateMemory;
+    info->ulFreePrivateMemory = key->freePrivateMemory;
+    info->hardwareVersion = {1, 0};
+    info->firmwareVersion = {1, 0};
+    // No clock on the token: the time field stays blank.
+    putPadded(info->utcTime, "");
+    return CKR_OK;
+}
+
+CK_RV P11SlotCalls::getMechanismList(CK_SLOT_ID slotId, CK_MECHANISM_TYPE_PTR mechanisms,
+                                     CK_ULONG_PTR mechanismCount) {
+    if (mechanismCount == nullptr) {
+        return CKR_ARGUMENTS_BAD;
+    }
+    requireSlot(slotId);
+    if (mechanisms != nullptr && *mechanismCount < kMechanisms.size()) {
+        *mechanismCount = kMechanisms.size();
+        return CKR_BUFFER_TOO_SMALL;
+    }
+    if (mechanisms != nullptr) {
+        std::transform(kMechanisms.begin(), kMechanisms.end(), mechanisms,
+                       [](const MechanismEntry& entry) { return entry.type; });
+    }
+    *mechanismCount = kMechanisms.size();
+    return CKR_OK;
+}
+
+CK_RV P11SlotCalls::getMechanismInfo(CK_SLOT_ID slotId, CK_MECHANISM_TYPE type,
+                                     CK_MECHANISM_INFO_PTR info) {
+    if (info == nullptr) {
+        return CKR_ARGUMENTS_BAD;
+    }
+    requireSlot(slotId);
+    const auto it =
+        std::find_if(kMechanisms.begin(), kMechanisms.end(),
+                     [type](const MechanismEntry& entry) { return entry.type == type; });
+    if (it == kMechanisms.end()) {
+        return CKR_MECHANISM_INVALID;
+    }
+    info->ulMinKeySize = P11KeyMaterial::kMinRsaBits;
+    info->ulMaxKeySize = P11KeyMaterial::kMaxRsaBits;
+    info->flags = it->flags;
+    return CKR_OK;
+}
+
+}  // namespace ukeysim::p11

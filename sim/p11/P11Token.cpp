@@ -1,0 +1,136 @@
+#include "sim/p11/P11Token.h"
+
+#include "sim/p11/P11Error.h"
+#include "sim/p11/P11ObjectFactory.h"
+#include "sim/p11/P11ObjectView.h"
+#include "sim/store/LoginRegistry.h"
+
+namespace ukeysim::p11 {
+
+P11Token::P11Token(P11Module& module, CK_SESSION_HANDLE session)
+    : m_module(module), m_session(module.sessions().find(session)) {
+    if (m_session == nullptr) {
+        throw P11Error(CKR_SESSION_HANDLE_INVALID);
+    }
+    const std::optional<PlugStamp> now = PlugStamp::probe(module.store(), m_session->slotId());
+    if (!now || *now != m_session->stamp()) {
+        module.sessions().close(session);
+        throw P11Error(CKR_DEVICE_REMOVED);
+    }
+    m_key = module.cache().get(module.store(), *now);
+}
+
+bool P11Token::isLoggedIn() const {
+    return LoginRegistry::instance().isLoggedIn(m_session->stamp());
+}
+
+void P11Token::requireReadWrite() const {
+    if (!m_session->isReadWrite()) {
+        throw P11Error(CKR_SESSION_READ_ONLY);
+    }
+}
+
+void P11Token::requireLogin() const {
+    if (!isLoggedIn()) {
+        throw P11Error(CKR_USER_NOT_LOGGED_IN);
+    }
+}
+
+std::vector<const KeyObject*> P11Token::visibleObjects() const {
+    const bool loggedIn = isLoggedIn();
+    std::vector<const KeyObject*> visible;
+    for (const KeyObject& candidate : m_key->objects) {
+        if (P11ObjectView(candidate).isVisible(loggedIn)) {
+            visible.push_back(&candidate);
+        }
+    }
+    for (const KeyObject* candidate : m_module.sessions().objectsOn(m_session->stamp())) {
+        if (P11ObjectView(*candidate).isVisible(loggedIn)) {
+            visible.push_back(candidate);
+        }
+    }
+    return visible;
+}
+
+CK_OBJECT_HANDLE P11Token::handleOf(uint64_t objectId) const {
+    return m_module.handles().handleOf({m_session->stamp().keyName, objectId});
+}
+
+bool P11Token::isSessionObject(const KeyObject& object) const {
+    return m_key->object(object.id()) != &object;
+}
+
+const KeyObject& P11Token::object(CK_OBJECT_HANDLE handle, CK_RV invalidRv) const {
+    const std::optional<P11ObjectHandles::Ref> ref = m_module.handles().resolve(handle);
+    if (ref && ref->keyName == m_session->stamp().keyName) {
+        for (const KeyObject* candidate : visibleObjects()) {
+            if (candidate->id() == ref->objectId) {
+                return *candidate;
+            }
+        }
+    }
+    throw P11Error(invalidRv);
+}
+
+std::vector<CK_OBJECT_HANDLE> P11Token::find(const CK_ATTRIBUTE* templ, CK_ULONG attributeCount) {
+    std::vector<CK_OBJECT_HANDLE> found;
+    for (const KeyObject* candidate : visibleObjects()) {
+        if (P11ObjectView(*candidate).matches(templ, attributeCount)) {
+            found.push_back(handleOf(candidate->id()));
+        }
+    }
+    return found;
+}
+
+CK_OBJECT_HANDLE P11Token::create(AttributeMap attributes) {
+    if (!P11ObjectFactory::isTokenObject(attributes)) {
+        const uint64_t id = m_module.sessions().newObjectId();
+        m_session->objects().emplace_back(id, std::move(attributes));
+        return handleOf(id);
+    }
+    requireReadWrite();
+    uint64_t id = 0;
+    modify([&](VirtualKey& key) { id = key.createObject(std::move(attributes)); });
+    return handleOf(id);
+}
+
+void P11Token::destroy(CK_OBJECT_HANDLE handle) {
+    const KeyObject& target = object(handle, CKR_OBJECT_HANDLE_INVALID);
+    const uint64_t id = target.id();
+    if (isSessionObject(target)) {
+        m_module.sessions().destroyObject(m_session->stamp(), id);
+        return;
+    }
+    requireReadWrite();
+    modify([id](VirtualKey& key) { key.destroyObject(id); });
+}
+
+void P11Token::update(CK_OBJECT_HANDLE handle, const AttributeMap& changes) {
+    const KeyObject& target = object(handle, CKR_OBJECT_HANDLE_INVALID);
+    for (KeyObject* own : m_module.sessions().objectsOn(m_session->stamp())) {
+        if (own == &target) {
+            for (const auto& [type, bytes] : changes) {
+                own->set(type, bytes);
+            }
+            return;
+        }
+    }
+    requireReadWrite();
+    const uint64_t id = target.id();
+    modify([&](VirtualKey& key) {
+        KeyObject* stored = key.object(id);
+        if (stored == nullptr) {
+            throw P11Error(CKR_OBJECT_HANDLE_INVALID);
+        }
+        for (const auto& [type, bytes] : changes) {
+            stored->set(type, bytes);
+        }
+    });
+}
+
+void P11Token::modify(const KeyStore::Change& change) {
+    m_module.store().modifyKey(m_session->stamp().keyName, change);
+    m_key = m_module.cache().get(m_module.store(), m_session->stamp());
+}
+
+}  // namespace ukeysim::p11

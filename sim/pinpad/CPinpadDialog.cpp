@@ -1,0 +1,170 @@
+#include "sim/pinpad/CPinpadDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "sim/language/XOVLocalized.h"
+
+namespace {
+
+const char* TitleKey(CPinpadDialog::Mode mode) {
+    switch (mode) {
+        case CPinpadDialog::Mode::Verify:
+            return XOV_KEY("STR_ID_VERIFYPIN");
+        case CPinpadDialog::Mode::Set:
+            return XOV_KEY("STR_ID_SETPIN");
+        case CPinpadDialog::Mode::Change:
+            break;
+    }
+    return XOV_KEY("STR_ID_CHANGEPIN");
+}
+
+// Overwrites the characters the line edit holds before letting it go of them; setText also
+// drops the edit's undo history, which keeps typed characters too.
+void WipeEdit(QLineEdit* edit) {
+    if (edit == nullptr) {
+        return;
+    }
+    const QString shared = edit->text();
+    volatile char16_t* chars =
+        reinterpret_cast<volatile char16_t*>(const_cast<QChar*>(shared.constData()));
+    for (qsizetype i = 0; i < shared.size(); ++i) {
+        chars[i] = u'\0';
+    }
+    edit->setText(QString());
+}
+
+}  // namespace
+
+CPinpadDialog::CPinpadDialog(Mode mode, const QString& lang, unsigned remainTries, bool mustChange,
+                             QWidget* parent)
+    : QDialog(parent), m_mode(mode), m_lang(lang) {
+    setWindowTitle(Text(TitleKey(mode)));
+    setWindowModality(Qt::ApplicationModal);
+    new QVBoxLayout(this);
+    if (mustChange) {
+        AddNote(Text(XOV_KEY("PAD_MUST_CHANGE")), "labelMustChange");
+    }
+    if (mode != Mode::Verify) {
+        AddNote(Text(XOV_KEY("PAD_PIN_RULE")).arg(kMinPinLength).arg(kMaxPinLength), "labelRule");
+    }
+    auto* form = new QFormLayout;
+    static_cast<QVBoxLayout*>(layout())->addLayout(form);
+    if (mode != Mode::Set) {
+        m_editCurrent =
+            AddPinEdit(form, mode == Mode::Verify ? XOV_KEY("PAD_PIN") : XOV_KEY("PAD_OLD_PIN"),
+                       "editCurrentPin");
+    }
+    if (mode != Mode::Verify) {
+        m_editNew = AddPinEdit(form, XOV_KEY("PAD_NEW_PIN"), "editNewPin");
+        m_editConfirm = AddPinEdit(form, XOV_KEY("PAD_CONFIRM_PIN"), "editConfirmPin");
+    }
+    AddNote(Text(XOV_KEY("PAD_REMAIN_TRIES")).arg(remainTries), "labelRemainTries");
+    m_labelError = AddNote(QString(), "labelError");
+    m_labelError->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    m_labelError->hide();
+    AddButtons();
+}
+
+void CPinpadDialog::done(int result) {
+    WipeEdit(m_editCurrent);
+    WipeEdit(m_editNew);
+    WipeEdit(m_editConfirm);
+    if (result != Accepted) {
+        ClearPins();
+    }
+    QDialog::done(result);
+}
+
+QString CPinpadDialog::Text(const char* key) const {
+    return XOVLocalized::localizedStringForKey(QLatin1String(key), m_lang);
+}
+
+QLabel* CPinpadDialog::AddNote(const QString& text, const char* objectName) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QLatin1String(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    layout()->addWidget(label);
+    return label;
+}
+
+QLineEdit* CPinpadDialog::AddPinEdit(QFormLayout* form, const char* labelKey,
+                                     const char* objectName) {
+    static const QRegularExpression printableAscii(QStringLiteral("[\\x21-\\x7E]*"));
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(objectName));
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(kMaxPinLength);
+    edit->setValidator(new QRegularExpressionValidator(printableAscii, edit));
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
+    form->addRow(Text(labelKey), edit);
+    return edit;
+}
+
+void CPinpadDialog::AddButtons() {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    buttons->button(QDialogButtonBox::Ok)->setText(Text(XOV_KEY("OK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Text(XOV_KEY("Cancel")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CPinpadDialog::TryAccept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout()->addWidget(buttons);
+}
+
+void CPinpadDialog::TryAccept() {
+    const QString error = BrokenRule();
+    if (error.isEmpty()) {
+        m_confirmPin.Clear();
+        accept();
+    } else {
+        Reask(error);
+    }
+}
+
+QString CPinpadDialog::BrokenRule() {
+    if (m_editCurrent != nullptr &&
+        (!m_currentPin.Assign(m_editCurrent->text()) || m_currentPin.Length() == 0)) {
+        return Text(XOV_KEY("PAD_ERR_PIN_EMPTY"));
+    }
+    if (m_editNew == nullptr) {
+        return QString();
+    }
+    const bool newTaken = m_newPin.Assign(m_editNew->text());
+    const bool confirmTaken = m_confirmPin.Assign(m_editConfirm->text());
+    if (!newTaken || m_newPin.Length() < static_cast<uint32_t>(kMinPinLength)) {
+        return Text(XOV_KEY("PAD_ERR_PIN_LENGTH")).arg(kMinPinLength).arg(kMaxPinLength);
+    }
+    if (!confirmTaken || !m_newPin.Equals(m_confirmPin)) {
+        return Text(XOV_KEY("PAD_ERR_PIN_MISMATCH"));
+    }
+    if (m_mode == Mode::Change && m_newPin.Equals(m_currentPin)) {
+        return Text(XOV_KEY("PAD_ERR_PIN_SAME"));
+    }
+    return QString();
+}
+
+// Both new entries are asked again, since either of them may be the mistyped one.
+void CPinpadDialog::Reask(const QString& error) {
+    ClearPins();
+    m_labelError->setText(error);
+    m_labelError->show();
+    WipeEdit(m_editNew);
+    WipeEdit(m_editConfirm);
+    QLineEdit* first = m_editCurrent != nullptr && m_editCurrent->text().isEmpty()
+                           ? m_editCurrent
+                           : (m_editNew != nullptr ? m_editNew : m_editCurrent);
+    first->setFocus();
+}
+
+void CPinpadDialog::ClearPins() {
+    m_currentPin.Clear();
+    m_newPin.Clear();
+    m_confirmPin.Clear();
+}

@@ -1,0 +1,149 @@
+// The exported C boundary of the PIN pad: every entry point checks its arguments, runs on
+// the host's GUI thread only, and turns any exception into a result code.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <atomic>
+#include <cstring>
+
+#include "sim/language/XOVLocalized.h"
+#include "sim/pinpad/CPinpadDialog.h"
+#include "token/TokenService.h"
+
+#pragma GCC visibility push(default)
+#include "token/PinpadRecords.h"
+#pragma GCC visibility pop
+
+namespace {
+
+// Language code from Pinpad_Param; 0 until the host sets one.
+std::atomic<uint32_t> g_languageCode{0};
+
+QString PadLanguage() {
+    const QString id = QString::number(g_languageCode.load());
+    if (XOVLocalized::languages(QStringLiteral("LanguageId")).contains(id)) {
+        return id;
+    }
+    return XOVLocalized::GetLanguage(QStringLiteral("langId"));
+}
+
+// Dialogs need the host's QApplication and its thread.
+bool GuiAvailable() {
+    const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+bool ModeOf(uint32_t operation, CPinpadDialog::Mode* mode) {
+    switch (operation) {
+        case PINPAD_OP_VERIFY:
+            *mode = CPinpadDialog::Mode::Verify;
+            return true;
+        case PINPAD_OP_SET:
+            *mode = CPinpadDialog::Mode::Set;
+            return true;
+        case PINPAD_OP_CHANGE:
+            *mode = CPinpadDialog::Mode::Change;
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint32_t CallBack(void* callback, CPinpadDialog::Mode mode, uint32_t slotId,
+                  const CPinpadDialog& dialog) {
+    if (mode == CPinpadDialog::Mode::Verify) {
+        const CPinBuffer& pin = dialog.CurrentPin();
+        return reinterpret_cast<P11_TOKEN_LoginFn>(callback)(slotId, pin.Data(), pin.Length());
+    }
+    // A key without a PIN gets an empty old PIN, never a null pointer.
+    const CPinBuffer& oldPin = dialog.CurrentPin();
+    const CPinBuffer& newPin = dialog.NewPin();
+    return reinterpret_cast<P11_TOKEN_SetPINFn>(callback)(slotId, oldPin.Data(), oldPin.Length(),
+                                                          newPin.Data(), newPin.Length());
+}
+
+uint32_t RunPinDialog(void* callback, _S_PINPAD_PARAM* param) {
+    CPinpadDialog::Mode mode;
+    if (param == nullptr || callback == nullptr || param->dwSize != PINPAD_PARAM_SIZE) {
+        return PINPAD_ERR_INVALID_PARAM;
+    }
+    if (!ModeOf(param->dwOperation, &mode) || !GuiAvailable()) {
+        return PINPAD_ERR_NOT_SUPPORTED;
+    }
+    const bool mustChange = mode == CPinpadDialog::Mode::Verify && param->bMustChangePin == 1;
+    CPinpadDialog dialog(mode, PadLanguage(), param->bRemainTries, mustChange,
+                         QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) {
+        return TOKEN_ERR_CANCELLED;
+    }
+    return CallBack(callback, mode, param->dwSlotID, dialog);
+}
+
+uint32_t ShowMessage(const _S_PINPAD_MSG* message) {
+    if (message == nullptr) {
+        return PINPAD_ERR_INVALID_PARAM;
+    }
+    if (!GuiAvailable()) {
+        return PINPAD_ERR_NOT_SUPPORTED;
+    }
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(message->bFlagB == 1 ? QMessageBox::Warning : QMessageBox::Information);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowTitle(QString::fromUtf8(message->szTitle));
+    box.setText(QString::fromUtf8(message->szText));
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    ok->setText(XOVLocalized::localizedStringForKey(QStringLiteral("OK"), PadLanguage()));
+    box.exec();
+    return 0;
+}
+
+template <typename Body>
+uint32_t Guarded(Body body) {
+    try {
+        return body();
+    } catch (...) {
+        return TOKEN_ERR_DEVICE;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t Pinpad_Indicator(void* /*reserved1*/, void* callback, void* /*reserved2*/,
+                          _S_PINPAD_PARAM* param) {
+    return Guarded([&] { return RunPinDialog(callback, param); });
+}
+
+uint32_t Pinpad_Param(const void* value, uint32_t kind) {
+    if (kind != PINPAD_PARAM_LANGUAGE) {
+        return PINPAD_ERR_NOT_SUPPORTED;
+    }
+    if (value == nullptr) {
+        return PINPAD_ERR_INVALID_PARAM;
+    }
+    uint32_t code = 0;
+    std::memcpy(&code, value, sizeof code);
+    g_languageCode.store(code);
+    return 0;
+}
+
+uint32_t Pinpad_ShowDialog(uint32_t kind, const void* data) {
+    if (kind != PINPAD_DIALOG_MESSAGE) {
+        return PINPAD_ERR_NOT_SUPPORTED;
+    }
+    return Guarded([&] { return ShowMessage(static_cast<const _S_PINPAD_MSG*>(data)); });
+}
+
+uint32_t Pinpad_CreateKeyEx(void*, void*, void*, _S_PINPAD_PARAM*) {
+    return PINPAD_ERR_NOT_SUPPORTED;
+}
+
+uint32_t Pinpad_VerifyData(void*, void*, void*, _S_PINPAD_PARAM*) {
+    return PINPAD_ERR_NOT_SUPPORTED;
+}
+}

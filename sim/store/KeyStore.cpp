@@ -1,0 +1,284 @@
+#include "sim/store/KeyStore.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "sim/store/AtomicFile.h"
+#include "sim/store/FileLock.h"
+#include "sim/store/KeyFile.h"
+#include "sim/store/StoreError.h"
+
+namespace ukeysim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A slot file holds a key name and a newline; anything longer is not ours.
+constexpr std::streamsize kMaxSlotFileBytes = 128;
+// Far above any real key's content; a bigger file is damaged, not read into memory.
+constexpr std::streamsize kMaxKeyFileBytes = 64 << 20;
+
+// nullopt when the file cannot be opened; at most limit + 1 bytes are read, so that an
+// oversized file shows as too long.
+std::optional<std::string> readFile(const fs::path& file, std::streamsize limit) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string content(static_cast<size_t>(limit) + 1, '\0');
+    in.read(content.data(), limit + 1);
+    content.resize(static_cast<size_t>(in.gcount()));
+    return content;
+}
+
+// Slot file names are decimal ids without leading zeros.
+std::optional<uint32_t> slotIdFromName(const std::string& name) {
+    uint32_t id = 0;
+    const char* last = name.data() + name.size();
+    if (name.empty() || name[0] == '0' || std::from_chars(name.data(), last, id).ptr != last) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+// The store holds PIN hashes and private keys, so its folders are the owner's alone.
+fs::path folderOrThrow(const fs::path& folder) {
+    std::error_code error;
+    for (const fs::path& sub : {folder, folder / "keys", folder / "slots"}) {
+        if (fs::create_directories(sub, error)) {
+            fs::permissions(sub, fs::perms::owner_all, error);
+        }
+        if (error) {
+            throw StoreError(StoreError::Kind::Io,
+                             "cannot create store folder " + sub.string() + ": " + error.message());
+        }
+    }
+    return folder;
+}
+
+}  // namespace
+
+fs::path KeyStore::defaultPath() {
+    const auto env = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        return value == nullptr ? std::string() : std::string(value);
+    };
+    if (const std::string home = env("UKEYSIM_HOME"); !home.empty()) {
+        return home;
+    }
+    // Relative XDG paths are invalid and ignored.
+    if (const fs::path data = env("XDG_DATA_HOME"); data.is_absolute()) {
+        return data / "ukeysim";
+    }
+    if (const std::string home = env("HOME"); !home.empty()) {
+        return fs::path(home) / ".local" / "share" / "ukeysim";
+    }
+    throw StoreError(StoreError::Kind::Io, "no home folder for the key store (HOME is not set)");
+}
+
+KeyStore::KeyStore(fs::path folder) : m_folder(folderOrThrow(folder)) {}
+
+fs::path KeyStore::keyFile(std::string_view name) const {
+    requireKeyName(name);
+    return keysPath() / (std::string(name) + ".json");
+}
+
+void KeyStore::requireKeyName(std::string_view name) {
+    if (!VirtualKey::isValidName(name)) {
+        throw StoreError(StoreError::Kind::BadInput,
+                         "key name must be 1 to 64 characters of A-Z, a-z, 0-9, '_' and '-'");
+    }
+}
+
+VirtualKey KeyStore::loadKeyFile(std::string_view name) const {
+    const fs::path file = keyFile(name);
+    const std::optional<std::string> text = readFile(file, kMaxKeyFileBytes);
+    if (!text) {
+        throw StoreError(StoreError::Kind::NotFound, "no key named \"" + std::string(name) + "\"");
+    }
+    if (text->size() > static_cast<size_t>(kMaxKeyFileBytes)) {
+        throw StoreError(StoreError::Kind::Corrupt,
+                         "key file " + file.string() + " is damaged: it is too large");
+    }
+    VirtualKey key = KeyFile::fromJson(*text, "key file " + file.string());
+    if (key.name != name) {
+        throw StoreError(StoreError::Kind::Corrupt,
+                         "key file " + file.string() + " is damaged: it names another key");
+    }
+    return key;
+}
+
+std::vector<KeyStore::SlotEntry> KeyStore::readSlots() const {
+    std::vector<SlotEntry> slots;
+    for (const fs::directory_entry& entry : fs::directory_iterator(slotsPath())) {
+        const std::optional<uint32_t> id = slotIdFromName(entry.path().filename().string());
+        std::optional<std::string> content;
+        if (id) {
+            content = readFile(entry.path(), kMaxSlotFileBytes);
+        }
+        if (content && !content->empty() && content->back() == '\n') {
+            content->pop_back();
+            slots.push_back({*id, *content});
+        }
+    }
+    std::sort(slots.begin(), slots.end(),
+              [](const SlotEntry& a, const SlotEntry& b) { return a.slotId < b.slotId; });
+    return slots;
+}
+
+std::string KeyStore::requireSlot(uint32_t slotId) const {
+    for (const SlotEntry& slot : readSlots()) {
+        if (slot.slotId == slotId && VirtualKey::isValidName(slot.keyName)) {
+            return slot.keyName;
+        }
+    }
+    throw StoreError(StoreError::Kind::NotFound, "no key in slot " + std::to_string(slotId));
+}
+
+std::vector<KeyStore::KeyListing> KeyStore::listKeys() const {
+    FileLock lock(lockFile(), FileLock::Mode::Shared);
+    std::map<std::string, uint32_t> slotOfName;
+    for (const SlotEntry& slot : readSlots()) {
+        slotOfName.emplace(slot.keyName, slot.slotId);
+    }
+    std::vector<KeyListing> keys;
+    for (const fs::directory_entry& entry : fs::directory_iterator(keysPath())) {
+        const std::string name = entry.path().stem().string();
+        if (entry.path().extension() != ".json" || !VirtualKey::isValidName(name)) {
+            continue;
+        }
+        KeyListing listing{name, slotOfName.contains(name) ? slotOfName[name] : 0, {}, {}};
+        try {
+            listing.key = loadKeyFile(name);
+        } catch (const StoreError& e) {
+            listing.error = e.what();
+        }
+        keys.push_back(std::move(listing));
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const KeyListing& a, const KeyListing& b) { return a.name < b.name; });
+    return keys;
+}
+
+std::vector<KeyStore::SlotEntry> KeyStore::pluggedSlots() const {
+    FileLock lock(lockFile(), FileLock::Mode::Shared);
+    std::vector<SlotEntry> slots = readSlots();
+    std::erase_if(slots, [](const SlotEntry& s) { return !VirtualKey::isValidName(s.keyName); });
+    return slots;
+}
+
+uint32_t KeyStore::slotOf(std::string_view name) const {
+    for (const SlotEntry& slot : pluggedSlots()) {
+        if (slot.keyName == name) {
+            return slot.slotId;
+        }
+    }
+    return 0;
+}
+
+VirtualKey KeyStore::readKey(std::string_view name) const {
+    FileLock lock(lockFile(), FileLock::Mode::Shared);
+    return loadKeyFile(name);
+}
+
+VirtualKey KeyStore::readSlot(uint32_t slotId) const {
+    FileLock lock(lockFile(), FileLock::Mode::Shared);
+    return loadKeyFile(requireSlot(slotId));
+}
+
+void KeyStore::modifyLocked(const std::string& name, const Change& change) {
+    VirtualKey key = loadKeyFile(name);
+    const std::string before = KeyFile::toJson(key);
+    change(key);
+    if (key.name != name) {
+        throw StoreError(StoreError::Kind::BadInput, "a key cannot be renamed");
+    }
+    key.validate();
+    const std::string after = KeyFile::toJson(key);
+    if (after != before) {
+        AtomicFile::write(keyFile(name), after);
+    }
+}
+
+void KeyStore::modifyKey(std::string_view name, const Change& change) {
+    FileLock lock(lockFile(), FileLock::Mode::Exclusive);
+    modifyLocked(std::string(name), change);
+}
+
+void KeyStore::modifySlot(uint32_t slotId, const Change& change) {
+    FileLock lock(lockFile(), FileLock::Mode::Exclusive);
+    modifyLocked(requireSlot(slotId), change);
+}
+
+PinResult KeyStore::verifyPin(uint32_t slotId, std::string_view pin) {
+    PinResult result;
+    modifySlot(slotId, [&](VirtualKey& key) { result = key.verifyPin(pin); });
+    return result;
+}
+
+PinResult KeyStore::changePin(uint32_t slotId, std::string_view oldPin, std::string_view newPin) {
+    PinResult result;
+    modifySlot(slotId, [&](VirtualKey& key) { result = key.changePin(oldPin, newPin); });
+    return result;
+}
+
+void KeyStore::createKey(const VirtualKey& key) {
+    key.validate();
+    FileLock lock(lockFile(), FileLock::Mode::Exclusive);
+    const fs::path file = keyFile(key.name);
+    if (fs::exists(file)) {
+        throw StoreError(StoreError::Kind::Exists, "a key named \"" + key.name + "\" exists");
+    }
+    AtomicFile::write(file, KeyFile::toJson(key));
+}
+
+void KeyStore::deleteKey(std::string_view name) {
+    FileLock lock(lockFile(), FileLock::Mode::Exclusive);
+    const fs::path file = keyFile(name);
+    if (!fs::exists(file)) {
+        throw StoreError(StoreError::Kind::NotFound, "no key named \"" + std::string(name) + "\"");
+    }
+    for (const SlotEntry& slot : readSlots()) {
+        if (slot.keyName == name) {
+            AtomicFile::remove(slotsPath() / std::to_string(slot.slotId));
+        }
+    }
+    AtomicFile::remove(file);
+}
+
+uint32_t KeyStore::plug(std::string_view name) {
+    FileLock lock(lockFile(), FileLock::Mode::Exclusive);
+    if (!fs::exists(keyFile(name))) {
+        throw StoreError(StoreError::Kind::NotFound, "no key named \"" + std::string(name) + "\"");
+    }
+    uint32_t slotId = 1;
+    for (const SlotEntry& slot : readSlots()) {
+        if (slot.keyName == name) {
+            return slot.slotId;
+        }
+        // Sorted ascending, so the first gap is the smallest free id.
+        if (slot.slotId == slotId) {
+            ++slotId;
+        }
+    }
+    AtomicFile::write(slotsPath() / std::to_string(slotId), std::string(name) + "\n");
+    return slotId;
+}
+
+bool KeyStore::pull(std::string_view name) {
+    requireKeyName(name);
+    FileLock lock(lockFile(), FileLock::Mode::Exclusive);
+    bool pulled = false;
+    for (const SlotEntry& slot : readSlots()) {
+        if (slot.keyName == name) {
+            pulled = AtomicFile::remove(slotsPath() / std::to_string(slot.slotId)) || pulled;
+        }
+    }
+    return pulled;
+}
+
+}  // namespace ukeysim

@@ -1,0 +1,166 @@
+#include "sim/token/TokenEventStream.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "sim/store/KeyStore.h"
+#include "sim/store/LoginRegistry.h"
+
+namespace ukeysim::token {
+
+namespace {
+
+// Slot files are named by their decimal slot id; temporaries start with '.'.
+std::optional<uint32_t> slotIdOf(std::string_view name) {
+    uint32_t id = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (error != std::errc() || end != name.data() + name.size() || id == 0) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+}  // namespace
+
+TokenEventStream& TokenEventStream::instance() {
+    static TokenEventStream stream;
+    return stream;
+}
+
+TokenEventStream::TokenEventStream()
+    : m_inotifyFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+TokenEventStream::~TokenEventStream() {
+    if (m_inotifyFd >= 0) {
+        ::close(m_inotifyFd);
+    }
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+    }
+}
+
+bool TokenEventStream::watch(const std::filesystem::path& storeFolder) {
+    const std::lock_guard lock(m_mutex);
+    if (m_inotifyFd < 0) {
+        return false;
+    }
+    if (storeFolder == m_folder && m_slotsWatch >= 0) {
+        return true;
+    }
+    for (int* wd : {&m_slotsWatch, &m_keysWatch}) {
+        if (*wd >= 0) {
+            inotify_rm_watch(m_inotifyFd, *wd);
+            *wd = -1;
+        }
+    }
+    // Opening the store creates its folders, so they can be watched before any key exists.
+    // Events of the store watched so far mean nothing for the new one.
+    m_queue.clear();
+    const KeyStore store(storeFolder);
+    constexpr uint32_t kMask = IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM;
+    m_slotsWatch = inotify_add_watch(m_inotifyFd, store.slotsPath().c_str(), kMask);
+    m_keysWatch = inotify_add_watch(m_inotifyFd, store.keysPath().c_str(), IN_MOVED_TO);
+    m_folder = storeFolder;
+    return m_slotsWatch >= 0 && m_keysWatch >= 0;
+}
+
+void TokenEventStream::append(const _S_EVENT_INFO& event) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(event);
+    }
+    const uint64_t one = 1;
+    // A full counter still wakes the waiter, so a failed write loses nothing.
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+bool TokenEventStream::wait(_S_EVENT_INFO& event) {
+    if (m_inotifyFd < 0 || m_wakeFd < 0) {
+        return false;
+    }
+    for (;;) {
+        {
+            const std::lock_guard lock(m_mutex);
+            drainLocked();
+            if (!m_queue.empty()) {
+                event = m_queue.front();
+                m_queue.pop_front();
+                return true;
+            }
+        }
+        blockUntilReadable();
+    }
+}
+
+void TokenEventStream::blockUntilReadable() const {
+    std::array<pollfd, 2> fds{{{m_inotifyFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}}};
+    if (::poll(fds.data(), fds.size(), -1) > 0 && (fds[1].revents & POLLIN) != 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
+    }
+}
+
+void TokenEventStream::drainLocked() {
+    alignas(inotify_event) std::array<char, 4096> buffer;
+    for (;;) {
+        const ssize_t got = ::read(m_inotifyFd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            return;
+        }
+        for (ssize_t offset = 0; offset < got;) {
+            inotify_event header{};
+            std::memcpy(&header, buffer.data() + offset, sizeof header);
+            const char* name = buffer.data() + offset + sizeof header;
+            translateLocked(header.wd, header.mask,
+                            header.len > 0 ? std::string_view(name, strnlen(name, header.len))
+                                           : std::string_view());
+            offset += static_cast<ssize_t>(sizeof header + header.len);
+        }
+    }
+}
+
+void TokenEventStream::translateLocked(int watch, uint32_t mask, std::string_view name) {
+    if (name.empty() || name.front() == '.') {
+        return;
+    }
+    if (watch == m_slotsWatch) {
+        const std::optional<uint32_t> slotId = slotIdOf(name);
+        if (!slotId) {
+            return;
+        }
+        if ((mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+            // A pulled key forgets its login, as a card loses power.
+            LoginRegistry::instance().logout(*slotId);
+            pushLocked(SLOT_DEVICEREMOVE, *slotId);
+        } else {
+            pushLocked(SLOT_DEVICEARRIVAL, *slotId);
+        }
+    } else if (watch == m_keysWatch && name.ends_with(".json")) {
+        // A store folder removed meanwhile is not brought back by looking into it.
+        std::error_code ignored;
+        if (!std::filesystem::exists(m_folder, ignored)) {
+            return;
+        }
+        const uint32_t slotId = KeyStore(m_folder).slotOf(name.substr(0, name.size() - 5));
+        if (slotId != 0) {
+            pushLocked(DATA_ADDCERT, slotId);
+        }
+    }
+}
+
+void TokenEventStream::pushLocked(uint32_t type, uint32_t slotId) {
+    _S_EVENT_INFO event{};
+    event.dwEventType = type;
+    event.dwSlotID = slotId;
+    m_queue.push_back(event);
+}
+
+}  // namespace ukeysim::token

@@ -1,0 +1,49 @@
+// The event stream of P11_TOKEN_WaitEvent: plugs, pulls and content changes that any
+// process makes in the key store (seen through inotify), merged with the events appended
+// in this process. Waiting blocks in poll(2) on the inotify descriptor and an eventfd that
+// an append signals; no lock is held while waiting.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+
+#include "token/TokenService.h"
+
+namespace ukeysim::token {
+
+class TokenEventStream {
+public:
+    static TokenEventStream& instance();
+
+    // Watches the store folder; a different folder replaces the one watched before.
+    // Returns false when the folder cannot be watched.
+    bool watch(const std::filesystem::path& storeFolder);
+    void append(const _S_EVENT_INFO& event);
+    // Blocks until an event is there; false when the stream cannot wait.
+    bool wait(_S_EVENT_INFO& event);
+
+    TokenEventStream(const TokenEventStream&) = delete;
+    TokenEventStream& operator=(const TokenEventStream&) = delete;
+
+private:
+    TokenEventStream();
+    ~TokenEventStream();
+
+    void drainLocked();
+    void translateLocked(int watch, uint32_t mask, std::string_view name);
+    void pushLocked(uint32_t type, uint32_t slotId);
+    void blockUntilReadable() const;
+
+    std::mutex m_mutex;
+    std::deque<_S_EVENT_INFO> m_queue;
+    int m_inotifyFd = -1;
+    int m_wakeFd = -1;
+    int m_slotsWatch = -1;
+    int m_keysWatch = -1;
+    std::filesystem::path m_folder;
+};
+
+}  // namespace ukeysim::token

@@ -1,0 +1,106 @@
+// The event stream: appended events and plugs, pulls and changes made by another process.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "tests/sim_support/TempStore.h"
+#include "token/TokenService.h"
+
+extern char** environ;
+
+namespace ukeysim::testing {
+namespace {
+
+// Runs ukeysim with the arguments and waits for it; true when it succeeded.
+bool runUkeysim(std::vector<std::string> args) {
+    args.insert(args.begin(), UKEYSIM_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    return posix_spawn(&pid, UKEYSIM_PROGRAM, nullptr, nullptr, argv.data(), environ) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class TokenEventTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_slot = m_temp.createKey("k1");
+        m_temp.createKey("k2", false);
+        ASSERT_EQ(P11_TOKEN_ContextInit(), 0u);
+    }
+
+    // Waits on another thread, so that the test fails instead of hanging when nothing comes.
+    _S_EVENT_INFO nextEvent() {
+        auto waiting = std::async(std::launch::async, [] {
+            _S_EVENT_INFO event{};
+            const uint32_t rv = P11_TOKEN_WaitEvent(0, 0, &event);
+            EXPECT_EQ(rv, 0u);
+            return event;
+        });
+        if (waiting.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "no event within 10 s";
+            _S_EVENT_INFO release{};
+            release.dwEventType = 999;
+            P11_TOKEN_AppendEvent(&release);
+        }
+        return waiting.get();
+    }
+
+    TempStore m_temp;
+    uint32_t m_slot = 0;
+};
+
+TEST_F(TokenEventTest, AppendedEventsComeBackInOrder) {
+    for (const uint32_t type : {DATA_ADDCERT, SLOT_EVENT_5}) {
+        _S_EVENT_INFO event{};
+        event.dwEventType = type;
+        event.dwSlotID = m_slot;
+        ASSERT_EQ(P11_TOKEN_AppendEvent(&event), 0u);
+    }
+    EXPECT_EQ(nextEvent().dwEventType, DATA_ADDCERT);
+    const _S_EVENT_INFO second = nextEvent();
+    EXPECT_EQ(second.dwEventType, SLOT_EVENT_5);
+    EXPECT_EQ(second.dwSlotID, m_slot);
+}
+
+TEST_F(TokenEventTest, PlugChangeAndPullInAnotherProcessWakeTheWaiter) {
+    struct Step {
+        std::vector<std::string> args;
+        uint32_t type;
+        uint32_t slot;
+    };
+    const std::vector<Step> steps = {
+        {{"plug", "k2"}, SLOT_DEVICEARRIVAL, 2},
+        {{"set", "k2", "--label", "changed"}, DATA_ADDCERT, 2},
+        {{"pull", "k2"}, SLOT_DEVICEREMOVE, 2},
+        // A change to a key that is not plugged is nobody's event.
+        {{"set", "k2", "--label", "unseen"}, 0, 0},
+        {{"set", "k1", "--label", "seen"}, DATA_ADDCERT, 1},
+    };
+    for (const Step& step : steps) {
+        auto waiting = std::async(std::launch::async, [this] { return nextEvent(); });
+        ASSERT_TRUE(runUkeysim(step.args)) << step.args[0];
+        if (step.type == 0) {
+            _S_EVENT_INFO marker{};
+            marker.dwEventType = 777;
+            P11_TOKEN_AppendEvent(&marker);
+            EXPECT_EQ(waiting.get().dwEventType, 777u);
+            continue;
+        }
+        const _S_EVENT_INFO event = waiting.get();
+        EXPECT_EQ(event.dwEventType, step.type) << step.args[0];
+        EXPECT_EQ(event.dwSlotID, step.slot) << step.args[0];
+    }
+}
+
+}  // namespace
+}  // namespace ukeysim::testing

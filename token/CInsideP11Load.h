@@ -1,0 +1,32 @@
+// Binds the PKCS#11 module once per process and keeps its function list. The module is
+// never finalised nor unloaded: other parts of the process may still hold sessions.
+#pragma once
+
+#include <p11-kit/pkcs11.h>
+
+#include <atomic>
+#include <mutex>
+
+class CInsideP11Load {
+public:
+    constexpr CInsideP11Load() = default;
+    // Only forgets the function list; the module stays loaded and initialised.
+    ~CInsideP11Load();
+    CInsideP11Load(const CInsideP11Load&) = delete;
+    CInsideP11Load& operator=(const CInsideP11Load&) = delete;
+
+    // Loads the module on the first successful call; later calls return the bound list
+    // without touching the file. Null when the module cannot be bound (a later call
+    // tries again).
+    CK_FUNCTION_LIST_PTR Init(const char* modulePath);
+    CK_FUNCTION_LIST_PTR GetFunctionList() const;
+
+private:
+    CK_FUNCTION_LIST_PTR Bind(const char* modulePath);
+
+    std::atomic<CK_FUNCTION_LIST_PTR> m_pFunctionList{nullptr};
+    std::mutex m_bindLock;
+};
+
+// The process-wide binder every CP11Inter copies its function list from.
+extern CInsideP11Load s_p11Load;

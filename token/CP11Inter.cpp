@@ -1,0 +1,200 @@
+#include "token/CP11Inter.h"
+
+#include <utility>
+
+#include "token/CInsideP11Load.h"
+#include "token/CP11Template.h"
+
+CP11Inter::CP11Inter(uint32_t slotID) {
+    if (slotID == 0) {
+        return;
+    }
+    m_pFunctionList = s_p11Load.GetFunctionList();
+    if (m_pFunctionList != nullptr) {
+        (void)OpenSession(slotID);
+    }
+}
+
+uint32_t CP11Inter::Init(const char* modulePath) {
+    m_pFunctionList = s_p11Load.Init(modulePath);
+    return m_pFunctionList != nullptr ? CKR_OK : Result(CKR_GENERAL_ERROR);
+}
+
+uint32_t CP11Inter::OpenSession(uint32_t slotID) {
+    if (m_pFunctionList == nullptr) {
+        return Result(CKR_GENERAL_ERROR);
+    }
+    CK_SESSION_HANDLE session = 0;
+    CK_RV rv = m_pFunctionList->C_OpenSession(slotID, kSessionFlags, nullptr, nullptr, &session);
+    if (rv == CKR_OK) {
+        m_hSession = session;
+    }
+    return Result(rv);
+}
+
+uint32_t CP11Inter::Login(const tag_H_DATA* pin) {
+    if (m_pFunctionList == nullptr) {
+        return Result(CKR_GENERAL_ERROR);
+    }
+    if (!IsReadable(pin)) {
+        return Result(CKR_ARGUMENTS_BAD);
+    }
+    CK_RV rv = m_pFunctionList->C_Login(m_hSession, CKU_USER, pin->pbData, pin->dwDataLen);
+    if (rv == CKR_USER_ALREADY_LOGGED_IN || rv == CKR_USER_ANOTHER_ALREADY_LOGGED_IN) {
+        return CKR_OK;
+    }
+    return Result(rv);
+}
+
+uint32_t CP11Inter::Logout() {
+    if (m_pFunctionList == nullptr) {
+        return Result(CKR_GENERAL_ERROR);
+    }
+    return Result(m_pFunctionList->C_Logout(m_hSession));
+}
+
+uint32_t CP11Inter::SetPIN(const tag_H_DATA* oldPin, const tag_H_DATA* newPin) {
+    if (m_pFunctionList == nullptr) {
+        return Result(CKR_GENERAL_ERROR);
+    }
+    if (!IsReadable(oldPin) || !IsReadable(newPin)) {
+        return Result(CKR_ARGUMENTS_BAD);
+    }
+    return Result(m_pFunctionList->C_SetPIN(m_hSession, oldPin->pbData, oldPin->dwDataLen,
+                                            newPin->pbData, newPin->dwDataLen));
+}
+
+uint32_t CP11Inter::IsLogin() {
+    // Unbound counts as a failed query: a 5 here would read as "logged in".
+    if (m_pFunctionList == nullptr) {
+        return 0;
+    }
+    CK_SESSION_INFO info{};
+    if (m_pFunctionList->C_GetSessionInfo(m_hSession, &info) != CKR_OK) {
+        return 0;
+    }
+    return info.state == CKS_RO_USER_FUNCTIONS || info.state == CKS_RW_USER_FUNCTIONS ? 1 : 0;
+}
+
+bool CP11Inter::IsReadable(const tag_H_DATA* data) {
+    return data != nullptr && (data->pbData != nullptr || data->dwDataLen == 0);
+}
+
+bool CP11Inter::IsWanted(const tag_H_DATA* data) {
+    return data != nullptr && data->pbData != nullptr;
+}
+
+CK_RV CP11Inter::FindObjects(CP11Template& templ, CK_OBJECT_HANDLE* found, CK_ULONG cap,
+                             CK_ULONG* pulCount) {
+    *pulCount = 0;
+    CK_RV rv = m_pFunctionList->C_FindObjectsInit(m_hSession, templ.Attributes(), templ.Count());
+    if (rv != CKR_OK) {
+        return rv;
+    }
+    CK_ULONG count = 0;
+    rv = m_pFunctionList->C_FindObjects(m_hSession, found, cap, &count);
+    // Ended even after a failure, or the session could not search again.
+    (void)m_pFunctionList->C_FindObjectsFinal(m_hSession);
+    if (rv != CKR_OK) {
+        return rv;
+    }
+    // A module reporting more than it was given room for is not believed past the cap.
+    *pulCount = count < cap ? count : cap;
+    return CKR_OK;
+}
+
+CK_RV CP11Inter::FindOne(CP11Template& templ, CK_OBJECT_HANDLE* found) {
+    CK_OBJECT_HANDLE objects[kSingleCap] = {};
+    CK_ULONG count = 0;
+    CK_RV rv = FindObjects(templ, objects, kSingleCap, &count);
+    if (rv != CKR_OK) {
+        return rv;
+    }
+    if (count != 1) {
+        return CKR_DATA_INVALID;
+    }
+    *found = objects[0];
+    return CKR_OK;
+}
+
+CK_RV CP11Inter::ReadAttributes(CK_OBJECT_HANDLE object, CK_ATTRIBUTE* attributes, CK_ULONG count) {
+    CK_ULONG capacities[CP11Template::kMaxAttributes] = {};
+    if (count > CP11Template::kMaxAttributes) {
+        return CKR_ARGUMENTS_BAD;
+    }
+    for (CK_ULONG i = 0; i < count; ++i) {
+        capacities[i] = attributes[i].ulValueLen;
+    }
+    CK_RV rv = m_pFunctionList->C_GetAttributeValue(m_hSession, object, attributes, count);
+    if (rv != CKR_OK) {
+        return rv;
+    }
+    for (CK_ULONG i = 0; i < count; ++i) {
+        if (attributes[i].ulValueLen > capacities[i]) {
+            return CKR_BUFFER_TOO_SMALL;
+        }
+    }
+    return CKR_OK;
+}
+
+CK_RV CP11Inter::ReadAttribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, void* area,
+                               CK_ULONG capacity, CK_ULONG* pulLength) {
+    CK_ATTRIBUTE attribute{type, area, capacity};
+    CK_RV rv = ReadAttributes(object, &attribute, 1);
+    if (rv == CKR_OK && pulLength != nullptr) {
+        *pulLength = attribute.ulValueLen;
+    }
+    return rv;
+}
+
+CK_RV CP11Inter::ReadIntoBuffers(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE firstType,
+                                 tag_H_DATA* first, CK_ATTRIBUTE_TYPE secondType,
+                                 tag_H_DATA* second) {
+    CK_ATTRIBUTE attributes[2];
+    tag_H_DATA* buffers[2];
+    CK_ULONG count = 0;
+    for (auto [type, buffer] : {std::pair{firstType, first}, std::pair{secondType, second}}) {
+        if (IsWanted(buffer)) {
+            attributes[count] = CK_ATTRIBUTE{type, buffer->pbData, buffer->dwDataLen};
+            buffers[count++] = buffer;
+        }
+    }
+    CK_RV rv = ReadAttributes(object, attributes, count);
+    if (rv != CKR_OK) {
+        return rv;
+    }
+    for (CK_ULONG i = 0; i < count; ++i) {
+        buffers[i]->dwDataLen = static_cast<uint32_t>(attributes[i].ulValueLen);
+    }
+    return CKR_OK;
+}
+
+CK_RV CP11Inter::DestroyAll(CP11Template& templ) {
+    CK_OBJECT_HANDLE objects[kDeletionCap] = {};
+    CK_ULONG count = 0;
+    CK_RV rv = FindObjects(templ, objects, kDeletionCap, &count);
+    if (rv != CKR_OK) {
+        return rv;
+    }
+    for (CK_ULONG i = 0; i < count; ++i) {
+        (void)m_pFunctionList->C_DestroyObject(m_hSession, objects[i]);
+    }
+    return CKR_OK;
+}
+
+CK_RV CP11Inter::DestroyContainerObjects(CK_OBJECT_CLASS objectClass, const tag_H_DATA* name,
+                                         uint8_t keySpec) {
+    CP11Template templ;
+    templ.AddULong(CKA_CLASS, objectClass).AddContainer(name, keySpec);
+    return DestroyAll(templ);
+}
+
+CK_RV CP11Inter::Create(CP11Template& templ, CK_OBJECT_HANDLE* phObject) {
+    CK_OBJECT_HANDLE object = 0;
+    CK_RV rv =
+        m_pFunctionList->C_CreateObject(m_hSession, templ.Attributes(), templ.Count(), &object);
+    if (rv == CKR_OK && phObject != nullptr) {
+        *phObject = object;
+    }
+    return rv;
+}

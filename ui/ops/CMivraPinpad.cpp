@@ -1,0 +1,54 @@
+#include "ui/ops/CMivraPinpad.h"
+
+#include <dlfcn.h>
+
+CMivraPinpad::CMivraPinpad(const char* libraryPath)
+    : m_hLibrary(libraryPath != nullptr ? dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL) : nullptr) {
+    m_pfnIndicator = reinterpret_cast<decltype(m_pfnIndicator)>(Lookup("Pinpad_Indicator"));
+    m_pfnCreateKeyEx = reinterpret_cast<decltype(m_pfnCreateKeyEx)>(Lookup("Pinpad_CreateKeyEx"));
+    m_pfnParam = reinterpret_cast<decltype(m_pfnParam)>(Lookup("Pinpad_Param"));
+    m_pfnVerifyData = reinterpret_cast<decltype(m_pfnVerifyData)>(Lookup("Pinpad_VerifyData"));
+    m_pfnShowDialog = reinterpret_cast<decltype(m_pfnShowDialog)>(Lookup("Pinpad_ShowDialog"));
+}
+
+CMivraPinpad::~CMivraPinpad() {
+    if (m_hLibrary != nullptr) {
+        dlclose(m_hLibrary);
+    }
+}
+
+uint32_t CMivraPinpad::InputPin(P11_TOKEN_LoginFn callback) {
+    return Indicate(reinterpret_cast<void*>(callback));
+}
+
+uint32_t CMivraPinpad::InputPin(P11_TOKEN_SetPINFn callback) {
+    return Indicate(reinterpret_cast<void*>(callback));
+}
+
+void CMivraPinpad::SetParam(uint32_t kind, uint32_t value) {
+    if (m_pfnParam != nullptr) {
+        m_pfnParam(&value, kind);
+    }
+}
+
+void CMivraPinpad::ShowMessage(const char* title, const char* text, bool warning) {
+    if (m_pfnShowDialog == nullptr) {
+        return;
+    }
+    _S_PINPAD_MSG message = {};
+    message.szTitle = title;
+    message.szText = text;
+    message.bFlagB = warning ? 1 : 0;
+    m_pfnShowDialog(PINPAD_DIALOG_MESSAGE, &message);
+}
+
+uint32_t CMivraPinpad::Indicate(void* callback) {
+    if (m_pfnIndicator == nullptr) {
+        return PINPAD_ERR_NO_ENTRY;
+    }
+    return m_pfnIndicator(nullptr, callback, nullptr, &m_param);
+}
+
+void* CMivraPinpad::Lookup(const char* name) const {
+    return m_hLibrary != nullptr ? dlsym(m_hLibrary, name) : nullptr;
+}

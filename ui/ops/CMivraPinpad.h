@@ -1,0 +1,42 @@
+// Loader of the PIN pad library for one key operation: opens the library by path, looks its
+// entry points up and closes it when destroyed. A missing library or entry point stops no
+// operation: the calls that need it do nothing or answer PINPAD_ERR_NO_ENTRY.
+#pragma once
+
+#include <cstdint>
+
+#include "token/PinpadRecords.h"
+#include "token/TokenService.h"
+
+class CMivraPinpad {
+public:
+    explicit CMivraPinpad(const char* libraryPath);
+    ~CMivraPinpad();
+    CMivraPinpad(const CMivraPinpad&) = delete;
+    CMivraPinpad& operator=(const CMivraPinpad&) = delete;
+
+    // The parameter record of the next InputPin; starts with the fixed values.
+    _S_PINPAD_PARAM& Param() { return m_param; }
+
+    // Runs the pad's PIN dialog, which calls back with the typed PIN and returns that
+    // result; PINPAD_ERR_NO_ENTRY, without a dialog, when the library lacks the dialog.
+    uint32_t InputPin(P11_TOKEN_LoginFn callback);
+    uint32_t InputPin(P11_TOKEN_SetPINFn callback);
+    // Hands the pad a setting (kind PINPAD_PARAM_LANGUAGE: the language code).
+    void SetParam(uint32_t kind, uint32_t value);
+    // A modal message box of the pad (UTF-8 texts); nothing without the entry point.
+    void ShowMessage(const char* title, const char* text, bool warning);
+
+private:
+    uint32_t Indicate(void* callback);
+    void* Lookup(const char* name) const;
+
+    void* m_hLibrary = nullptr;
+    decltype(&Pinpad_Indicator) m_pfnIndicator = nullptr;
+    // Looked up with the others for the pad's full signature; no operation calls them.
+    decltype(&Pinpad_CreateKeyEx) m_pfnCreateKeyEx = nullptr;
+    decltype(&Pinpad_Param) m_pfnParam = nullptr;
+    decltype(&Pinpad_VerifyData) m_pfnVerifyData = nullptr;
+    decltype(&Pinpad_ShowDialog) m_pfnShowDialog = nullptr;
+    _S_PINPAD_PARAM m_param = PinpadParamDefaults();
+};
