@@ -5,6 +5,9 @@
 namespace WEX {
 
 void CBufferData::Release() noexcept {
+    if (IsNil()) {
+        return;
+    }
     if (m_nRefs-- <= 1) {
         m_pBufferMgr->Free(this);
     }

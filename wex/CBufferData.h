@@ -17,8 +17,16 @@ struct CBufferData {
 
     bool IsLocked() const noexcept { return m_nRefs < 0; }
     bool IsShared() const noexcept { return m_nRefs > 1; }
+    // The shared empty buffer is the only one that holds no character. Every empty string of
+    // every thread points at it, so its count is never changed: it stays shared (writes fork)
+    // and is never freed, and threads never race on it.
+    bool IsNil() const noexcept { return m_nAllocLength == 0; }
 
-    void AddRef() noexcept { ++m_nRefs; }
+    void AddRef() noexcept {
+        if (!IsNil()) {
+            ++m_nRefs;
+        }
+    }
     // The last owner (or the lock holder) hands the block back to its manager.
     void Release() noexcept;
     void Lock() noexcept { m_nRefs = -1; }

@@ -66,7 +66,8 @@ TEST_F(CWexBufferMgrTest, FailuresReturnNullAndLeaveTheOldBuffer) {
 
 TEST_F(CWexBufferMgrTest, NilBufferIsSharedAndNeverFreed) {
     CBufferData* pNil = mgr.GetNilBuffer();
-    EXPECT_EQ(pNil->m_nRefs, 3);
+    // Its count never moves, so empty strings of several threads do not race on it.
+    EXPECT_EQ(pNil->m_nRefs, 2);
     EXPECT_EQ(pNil->m_nDataLength, 0);
     EXPECT_EQ(pNil->m_nAllocLength, 0);
     EXPECT_EQ(pNil->m_pBufferMgr, &mgr);
@@ -79,7 +80,7 @@ TEST_F(CWexBufferMgrTest, NilBufferIsSharedAndNeverFreed) {
         pNil->Release();
     }
     EXPECT_EQ(mem.Frees(), 0u);
-    pNil->m_nRefs = 2;
+    EXPECT_EQ(pNil->m_nRefs, 2);
 }
 
 TEST(WexBufferManagerTest, DefaultManagerIsReadyBeforeAnyCode) {
