@@ -20,3 +20,9 @@ run_tree() {
 run_tree "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_tree "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DUKEY_SANITIZE=address,undefined \
     -DUKEY_BUILD_BENCH=OFF
+
+# ThreadSanitizer over the stress tests only; nothing else is built in that tree.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DUKEY_SANITIZE=thread -DUKEY_BUILD_BENCH=OFF >/dev/null
+cmake --build "$root/build-tsan" --target token_model_stress_tests -j "$(nproc)"
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$root/build-tsan" --output-on-failure -R Stress

@@ -1,0 +1,224 @@
+// The token manager's loaders against virtual keys of the simulator.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SimKeys.h"
+#include "token/CMivraTokenManager.h"
+
+namespace {
+
+std::string Text(const WEX::CStringA& str) {
+    return std::string(str.GetString(), str.GetLength());
+}
+
+std::string CertOf(const CMivraCertItem& entry) {
+    return std::string(reinterpret_cast<const char*>(entry.m_pCert.get()), entry.m_certLen);
+}
+
+// "name/spec" of every entry, valid ones marked with '+'.
+std::vector<std::string> EntriesOf(const CMivraTokenItem& item) {
+    std::vector<std::string> entries;
+    for (uint32_t i = 1; i <= item.GetCertNum(); ++i) {
+        const CMivraCertItem* entry = item.GetCertItem(i);
+        entries.push_back(Text(entry->m_strName) + "/" + std::to_string(entry->m_keySpec) +
+                          (entry->m_bValid != 0 ? "+" : ""));
+    }
+    return entries;
+}
+
+using Entries = std::vector<std::string>;
+
+class TokenManager : public testing::Test {
+protected:
+    void SetUp() override { Keys().Reset(); }
+
+    static SimKeys& Keys() { return SimKeys::Instance(); }
+
+    // A plugged key with one complete container and one whose key spec 2 lacks its
+    // certificate.
+    uint32_t PlugKeyNeedingClear(const std::string& name) {
+        Keys().CreateKey(name);
+        Keys().AddKeyPair(name, "full", 1, true);
+        Keys().AddKeyPair(name, "full", 2, true);
+        Keys().AddKeyPair(name, "half", 1, true);
+        Keys().AddKeyPair(name, "half", 2, false);
+        return Keys().Plug(name);
+    }
+
+    uint32_t PlugCompleteKey(const std::string& name) {
+        Keys().CreateKey(name);
+        Keys().AddKeyPair(name, "only", 1, true);
+        return Keys().Plug(name);
+    }
+
+    CMivraTokenManager m_manager;
+};
+
+TEST_F(TokenManager, FullReloadBuildsAnEntryPerPrivateKey) {
+    const uint32_t needing = PlugKeyNeedingClear("needing");
+    Keys().AddCert("needing", "certonly", 1);
+    const uint32_t complete = PlugCompleteKey("complete");
+
+    const auto list = m_manager.LoadTokenList_ZEDA();
+    ASSERT_EQ(list->GetCount(), 2u);
+    const CMivraTokenItem* item = list->Lookup(needing);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(EntriesOf(*item), (Entries{"full/1+", "full/2+", "half/1+", "half/2"}));
+    EXPECT_EQ(item->GetValidCertCount(), 3u);
+    EXPECT_TRUE(item->GetTokenInfo()->m_bNeedClear);
+    EXPECT_EQ(Text(item->GetTokenInfo()->GetLabel()), "Sim Key");
+
+    const CMivraCertItem* entry = item->GetCertItem(1);
+    EXPECT_EQ(CertOf(*entry), Keys().CertDer());
+    EXPECT_EQ(entry->m_algorithm, 1u);
+    EXPECT_EQ(entry->m_vendorByte, 0x5Au);
+    EXPECT_EQ(entry->m_vendorNumber, 1024u);
+    EXPECT_EQ(entry->m_pubKeyLen, 128u);
+    EXPECT_STREQ(entry->m_szName, "full");
+    EXPECT_EQ(item->GetCertItem(4)->m_certLen, 0u);
+
+    EXPECT_FALSE(list->Lookup(complete)->GetTokenInfo()->m_bNeedClear);
+}
+
+TEST_F(TokenManager, FullReloadTracesTheSlotCount) {
+    PlugCompleteKey("one");
+    testing::internal::CaptureStdout();
+    m_manager.LoadTokenList_ZEDA();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[TraceGeneral][Level:3]"), std::string::npos) << out;
+    EXPECT_NE(out.find("LoadTokenList_ZEDA dwTokenCount 1\n"), std::string::npos) << out;
+}
+
+TEST_F(TokenManager, ListsMoreThanTenKeys) {
+    std::vector<uint32_t> slots;
+    for (int i = 0; i < 12; ++i) {
+        slots.push_back(PlugCompleteKey("key" + std::to_string(i)));
+    }
+    const auto list = m_manager.LoadTokenList_ZEDA();
+    EXPECT_EQ(list->GetCount(), 12u);
+    for (uint32_t slot : slots) {
+        ASSERT_NE(list->Lookup(slot), nullptr);
+        EXPECT_EQ(list->Lookup(slot)->GetCertNum(), 1u);
+    }
+}
+
+TEST_F(TokenManager, FailedSlotQueryEmptiesTheList) {
+    PlugCompleteKey("one");
+    ASSERT_EQ(m_manager.LoadTokenList_ZEDA()->GetCount(), 1u);
+
+    // A store path that names a file: the token service cannot list its slots.
+    const std::string blocked = Keys().Folder() + "/not-a-folder";
+    std::ofstream(blocked) << "x";
+    setenv("UKEYSIM_HOME", blocked.c_str(), 1);
+    const auto list = m_manager.LoadTokenList_ZEDA();
+    setenv("UKEYSIM_HOME", Keys().Folder().c_str(), 1);
+
+    EXPECT_EQ(list->GetCount(), 0u);
+    EXPECT_EQ(m_manager.GetTokenList()->GetCount(), 0u);
+}
+
+TEST_F(TokenManager, AddKeepsAListedKeyAndSlotReloadReplacesIt) {
+    const uint32_t slot = PlugCompleteKey("one");
+    m_manager.LoadTokenList_ZEDA();
+    const auto before = m_manager.LookupTokenItem(slot);
+    Keys().AddKeyPair("one", "later", 1, false);
+
+    EXPECT_EQ(m_manager.AddTokenList_ZEDA(slot)->Lookup(slot), before.get());
+    EXPECT_EQ(EntriesOf(*m_manager.LookupTokenItem(slot)), Entries{"only/1+"});
+
+    const auto reloaded = m_manager.LoadTokenListWithSlotID_ZEDA(slot);
+    EXPECT_EQ(EntriesOf(*reloaded->Lookup(slot)), (Entries{"only/1+", "later/1"}));
+    EXPECT_TRUE(reloaded->Lookup(slot)->GetTokenInfo()->m_bNeedClear);
+    // The reader's item stays as it was.
+    EXPECT_EQ(EntriesOf(*before), Entries{"only/1+"});
+}
+
+TEST_F(TokenManager, AddListsANewlyPluggedKeyOnly) {
+    m_manager.LoadTokenList_ZEDA();
+    const uint32_t slot = PlugKeyNeedingClear("late");
+    const auto list = m_manager.AddTokenList_ZEDA(slot);
+    ASSERT_NE(list->Lookup(slot), nullptr);
+    EXPECT_EQ(list->Lookup(slot)->GetCertNum(), 4u);
+    EXPECT_TRUE(list->Lookup(slot)->GetTokenInfo()->m_bNeedClear);
+
+    // No key behind the slot: its information cannot be read, nothing is added.
+    EXPECT_EQ(m_manager.AddTokenList_ZEDA(slot + 5)->GetCount(), 1u);
+    EXPECT_EQ(m_manager.LoadTokenListWithSlotID_ZEDA(slot + 5)->GetCount(), 1u);
+}
+
+TEST_F(TokenManager, SlotIdZeroChangesNothing) {
+    PlugCompleteKey("one");
+    const auto list = m_manager.LoadTokenList_ZEDA();
+    EXPECT_EQ(m_manager.LoadTokenListWithSlotID_ZEDA(0), list);
+    EXPECT_EQ(m_manager.LoadTokenListWithSlotID(0), list);
+}
+
+TEST_F(TokenManager, RemoveDropsTheKeyButNotWhatAReaderHolds) {
+    const uint32_t slot = PlugCompleteKey("one");
+    m_manager.LoadTokenList_ZEDA();
+    const auto held = m_manager.LookupTokenItem(slot);
+    ASSERT_NE(held, nullptr);
+
+    EXPECT_EQ(m_manager.RemoveTokenList(slot)->GetCount(), 0u);
+    EXPECT_EQ(m_manager.LookupTokenItem(slot), nullptr);
+    EXPECT_EQ(CertOf(*held->GetCertItem(1)), Keys().CertDer());
+}
+
+TEST_F(TokenManager, LoadTokenInfoRefreshesTheListedKey) {
+    const uint32_t slot = PlugKeyNeedingClear("one");
+    m_manager.LoadTokenList_ZEDA();
+    const auto before = m_manager.LookupTokenItem(slot);
+    EXPECT_EQ(m_manager.LoadTokenInfo(nullptr), 0xE011FFFFu);
+
+    Keys().Store().modifyKey("one", [](ukeysim::VirtualKey& key) { key.label = "Renamed"; });
+    EXPECT_EQ(m_manager.LoadTokenInfo(before.get()), 0u);
+    const auto after = m_manager.LookupTokenItem(slot);
+    EXPECT_EQ(Text(after->GetTokenInfo()->GetLabel()), "Renamed");
+    EXPECT_EQ(after->GetTokenInfo()->m_devConfig.dwSize, 396u);
+    EXPECT_TRUE(after->GetTokenInfo()->m_bNeedClear);
+    EXPECT_EQ(Text(before->GetTokenInfo()->GetLabel()), "Sim Key");
+
+    Keys().Pull("one");
+    EXPECT_NE(m_manager.LoadTokenInfo(after.get()), 0u);
+    EXPECT_EQ(Text(m_manager.LookupTokenItem(slot)->GetTokenInfo()->GetLabel()), "Renamed");
+}
+
+// The loaders without the suffix list certificates instead of private keys.
+TEST_F(TokenManager, CertificateLoadersBuildShortEntries) {
+    Keys().CreateKey("one");
+    Keys().AddKeyPair("one", "full", 1, true);
+    Keys().AddKeyPair("one", "nocert", 2, false);
+    Keys().AddCert("one", "nokeys", 2);
+    const uint32_t slot = Keys().Plug("one");
+
+    const auto list = m_manager.LoadTokenList();
+    const CMivraTokenItem* item = list->Lookup(slot);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(EntriesOf(*item), (Entries{"full/1+", "nokeys/1"}));
+    EXPECT_EQ(item->GetCertItem(1)->m_pPubKey, nullptr);
+    EXPECT_EQ(CertOf(*item->GetCertItem(2)), Keys().CertDer());
+    EXPECT_TRUE(item->GetTokenInfo()->m_bNeedClear);
+
+    EXPECT_TRUE(
+        m_manager.LoadTokenListWithSlotID(slot)->Lookup(slot)->GetTokenInfo()->m_bNeedClear);
+    m_manager.RemoveTokenList(slot);
+    const auto added = m_manager.AddTokenList(slot);
+    EXPECT_EQ(added->Lookup(slot)->GetCertNum(), 2u);
+    EXPECT_FALSE(added->Lookup(slot)->GetTokenInfo()->m_bNeedClear);
+}
+
+TEST_F(TokenManager, CertificateLoadersKeepLongContainerNames) {
+    const std::string name(60, 'L');
+    Keys().CreateKey("one");
+    Keys().AddKeyPair("one", name, 1, true);
+    const uint32_t slot = Keys().Plug("one");
+    const auto list = m_manager.LoadTokenList();
+    EXPECT_EQ(EntriesOf(*list->Lookup(slot)), Entries{name + "/1+"});
+}
+
+}  // namespace
