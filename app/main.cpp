@@ -1,21 +1,20 @@
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QTimer>
 
+#include "BuildConfig.h"
+#include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
 
 namespace {
 
 int RunApplication(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(true);
-    QObject::connect(&application, &QApplication::aboutToQuit,
-                     [] { app::ReleaseLockFile(app::kLockFilePath); });
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("UKey Tool"));
-    window.setCentralWidget(new QLabel(QStringLiteral("UKey Tool"), &window));
-    window.resize(640, 480);
-    window.show();
+    QApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kVersion));
+    AppDelegate delegate({QString::fromLatin1(app::kLockFilePath),
+                          QString::fromLocal8Bit(buildconfig::kPkexecPath),
+                          QString::fromLocal8Bit(buildconfig::kPinpadLibraryPath),
+                          QCoreApplication::applicationFilePath()});
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();
 }
 

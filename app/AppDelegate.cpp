@@ -1,0 +1,73 @@
+#include "app/AppDelegate.h"
+
+#include <QApplication>
+#include <QProcess>
+
+#include "app/MainMenu.h"
+#include "app/SingleInstance.h"
+#include "sim/language/XOVLocalized.h"
+#include "ui/main/MivraToolsController.h"
+#include "ui/ops/CMivraPinpad.h"
+#include "ui/tools/BundleResources.h"
+#include "ui/tools/PrivilegedScript.h"
+#include "wex/CTraceFileAndLineInfo.h"
+
+namespace {
+
+// The repair's texts are always shown in this language, whatever the current one.
+const QString kRepairLanguage = QStringLiteral("2052");
+
+}  // namespace
+
+AppDelegate::AppDelegate(Settings settings, QObject* parent)
+    : QObject(parent), m_settings(std::move(settings)) {
+    QApplication::setQuitOnLastWindowClosed(true);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    m_mivraToolsController = std::make_unique<MivraToolsController>(m_settings.pinpadLibraryPath,
+                                                                    m_settings.launcherPath);
+    ShowMenu();
+    m_mivraToolsController->showWindow();
+}
+
+void AppDelegate::ShowMenu() {
+    auto* menu = new MainMenu();
+    connect(menu->quitItem(), &QAction::triggered, this, &AppDelegate::menuRestartMonitor);
+    // The window takes ownership of its menu bar.
+    m_mivraToolsController->setMenuBar(menu);
+}
+
+void AppDelegate::applicationWillTerminate() {
+    WEX_TRACE(&g_MivraToolTrace, 5, "\n\n+++++++++++++applicationWillTerminate\n\n");
+    const QByteArray lockPath = m_settings.lockPath.toLocal8Bit();
+    app::ReleaseLockFile(lockPath.constData());
+    if (m_restartRequested) {
+        // The lock is free again, so the new instance can take it.
+        QProcess::startDetached(m_settings.relaunchProgram, {});
+    }
+}
+
+void AppDelegate::menuRestartMonitor() {
+    const QString script =
+        BundleResources::pathForResource(QStringLiteral("Restart"), QStringLiteral("sh"));
+    const PrivilegedScript::Result result = PrivilegedScript(m_settings.launcherPath).Run(script);
+    if (result.outcome != PrivilegedScript::Outcome::Success) {
+        ShowRestartFailure();
+        return;
+    }
+    m_restartRequested = true;
+    QCoreApplication::quit();
+}
+
+void AppDelegate::ShowRestartFailure() const {
+    const QString title =
+        XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_REPAIE_COMM"), kRepairLanguage);
+    const QString text = QStringLiteral("%1 %2").arg(
+        title, XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_FAIL"), kRepairLanguage));
+    CMivraPinpad pinpad(m_settings.pinpadLibraryPath.toLocal8Bit().constData());
+    pinpad.ShowMessage(title.toUtf8().constData(), text.toUtf8().constData(), false);
+}

@@ -1,0 +1,39 @@
+// The application's delegate: shows the main window when launching has finished, releases
+// the single-instance lock when the application terminates, and offers the restart action
+// (communication repair with administrator rights, then a fresh start of the tool).
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class MivraToolsController;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    struct Settings {
+        QString lockPath;
+        QString launcherPath;       // runs the repair scripts with administrator rights
+        QString pinpadLibraryPath;  // shows the repair's failure message
+        QString relaunchProgram;    // started again after a successful restart repair
+    };
+
+    explicit AppDelegate(Settings settings, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    void ShowMenu();
+    void menuRestartMonitor();
+
+    MivraToolsController* mivraToolsController() const { return m_mivraToolsController.get(); }
+
+private:
+    void ShowRestartFailure() const;
+
+    Settings m_settings;
+    std::unique_ptr<MivraToolsController> m_mivraToolsController;
+    bool m_restartRequested = false;
+};

@@ -1,0 +1,244 @@
+// The window following keys being plugged, pulled and changed, and its list display.
+#include <QDialog>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+#include <mutex>
+
+#include "EnabledRecorder.h"
+#include "MainWindowFixture.h"
+#include "token/TokenService.h"
+#include "ui/main/DeviceNotifications.h"
+#include "ui/main/NotificationCenter.h"
+#include "ui/main/SlotBoundDialog.h"
+#include "ui/tree/SimpleNodeData.h"
+#include "ui/tree/TreeNode.h"
+
+namespace {
+
+class KeyListTest : public MainWindowFixture {};
+
+// Stands in for the key information and label dialogs.
+class StandInDialog : public QDialog, public SlotBoundDialog {
+public:
+    explicit StandInDialog(uint32_t slotID) : m_slotID(slotID) {}
+
+    uint32_t dialogSlotID() const override { return m_slotID; }
+    void closeWindow() override {
+        closedOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        close();
+    }
+
+    bool closedOnMainThread = false;
+
+private:
+    uint32_t m_slotID;
+};
+
+// Every key notification posted while it lives, from any thread.
+class NotificationRecorder {
+public:
+    NotificationRecorder() {
+        for (const QString& name :
+             {DeviceNotifications::kXOVDeviceRefresh, DeviceNotifications::kXOVDeviceAdd,
+              DeviceNotifications::kXOVDeviceRemove,
+              DeviceNotifications::kDeviceRemoveWindowClose}) {
+            NotificationCenter::defaultCenter().addObserver(this, name,
+                                                            [this, name](const QVariantMap&) {
+                                                                std::lock_guard guard(m_lock);
+                                                                m_names << name;
+                                                            });
+        }
+    }
+    ~NotificationRecorder() { NotificationCenter::defaultCenter().removeObserver(this); }
+
+    QStringList names() {
+        std::lock_guard guard(m_lock);
+        return m_names;
+    }
+
+private:
+    std::mutex m_lock;
+    QStringList m_names;
+};
+
+void appendEvent(uint32_t code, uint32_t slotID) {
+    _S_EVENT_INFO event = {};
+    event.dwEventType = code;
+    event.dwSlotID = slotID;
+    ASSERT_EQ(P11_TOKEN_AppendEvent(&event), 0u);
+}
+
+}  // namespace
+
+TEST_F(KeyListTest, WithoutKeysTheBoxIsEmptyAndEveryKeyButtonDisabled) {
+    ASSERT_NO_FATAL_FAILURE(openWindow(0));
+    EXPECT_EQ(keyBox()->currentText(), QString());
+    for (const char* name :
+         {"mBtnViewCert", "mBtnDeleteCert", "mBtnVerifyPin", "mBtnChangePin", "mBtnChangeLabel",
+          "mBtnViewKeyInfo", "mBtnClearKeyInfo", "mBtnWebLogin", "mBtnInit"}) {
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    }
+    EXPECT_TRUE(button("mBtnRefresh")->isEnabled());
+    EXPECT_TRUE(button("mBtnSystemInfo")->isEnabled());
+}
+
+TEST_F(KeyListTest, PluggedKeyAppearsIsChosenAndFillsTheTable) {
+    createKey({.name = "alpha", .certificates = 2});
+    ASSERT_NO_FATAL_FAILURE(openWindow(0));
+    plug("alpha");
+    WAIT_UNTIL(keyBox()->count() == 1);
+    EXPECT_EQ(keyBox()->currentIndex(), 0);
+    EXPECT_EQ(keyBox()->currentText(), keyTitle("SNalpha", "Label alpha"));
+    ASSERT_EQ(certTable()->model()->rowCount(), 2);
+    const QAbstractItemModel* cells = certTable()->model();
+    EXPECT_EQ(cells->index(1, 0).data().toString(), QStringLiteral("Test"));  // subject CN
+    EXPECT_EQ(cells->index(1, 1).data().toString(), QStringLiteral("Test"));  // issuer CN
+    EXPECT_FALSE(cells->index(1, 2).data().toString().isEmpty());
+    EXPECT_FALSE(cells->index(1, 3).data().toString().isEmpty());
+    EXPECT_TRUE(button("mBtnVerifyPin")->isEnabled());
+    EXPECT_TRUE(button("mBtnViewKeyInfo")->isEnabled());
+    EXPECT_TRUE(button("mBtnRefresh")->isEnabled());
+}
+
+TEST_F(KeyListTest, PullingTheChosenKeyChoosesTheNextAtPositionZero) {
+    createKey({.name = "alpha"});
+    createKey({.name = "beta"});
+    plug("alpha");
+    plug("beta");
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    choose(keyBox(), 1);
+    const std::string chosen = keyIndex("alpha") == 1 ? "alpha" : "beta";
+    const std::string other = chosen == "alpha" ? "beta" : "alpha";
+
+    pull(chosen);
+    WAIT_UNTIL(keyBox()->count() == 1);
+    EXPECT_EQ(keyBox()->currentIndex(), 0);
+    EXPECT_EQ(keyIndex(other), 0);
+    EXPECT_TRUE(button("mBtnVerifyPin")->isEnabled());
+}
+
+TEST_F(KeyListTest, DataChangeKeepsTheChosenPosition) {
+    createKey({.name = "alpha"});
+    createKey({.name = "beta"});
+    plug("alpha");
+    plug("beta");
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    choose(keyBox(), 1);
+    const std::string first = keyIndex("alpha") == 0 ? "alpha" : "beta";
+
+    // The change reaches the window as a data event of that key alone.
+    ukeysim({"set", first, "--label", "Changed"});
+    WAIT_UNTIL(keyBox()->findText(keyTitle("SN" + first, "Changed")) == 0);
+    EXPECT_EQ(keyBox()->count(), 2);
+    EXPECT_EQ(keyBox()->currentIndex(), 1);
+}
+
+TEST_F(KeyListTest, FirstKeyWithoutLabelDoesNotHideTheOthers) {
+    createKey({.name = "alpha"});
+    createKey({.name = "beta"});
+    for (const char* name : {"alpha", "beta"}) {
+        store.store().modifyKey(name, [](ukeysim::VirtualKey& key) { key.label.clear(); });
+        plug(name);
+    }
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    EXPECT_GE(keyBox()->findText(keyTitle("SNalpha", "")), 0);
+    EXPECT_GE(keyBox()->findText(keyTitle("SNbeta", "")), 0);
+    EXPECT_EQ(keyBox()->currentIndex(), 0);
+}
+
+TEST_F(KeyListTest, InvalidEntryBetweenValidOnesKeepsTheCertificateIndexes) {
+    createKey({.name = "alpha"});
+    store.addRsaContainer("alpha", "a-first", 1, true);
+    store.addRsaContainer("alpha", "b-pending", 1, false);
+    store.addRsaContainer("alpha", "c-last", 1, true);
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+
+    const TreeNode* key = MivraToolsControllerProbe::rootNode(*window).childAtIndex(0);
+    ASSERT_EQ(key->numberOfChildren(), 2);
+    std::vector<int> indexes;
+    for (const TreeNode* cert : key->children()) {
+        indexes.push_back(static_cast<const SimpleNodeData*>(cert->nodeData())->getCertIndex());
+    }
+    EXPECT_EQ(indexes, (std::vector<int>{0, 2}));
+    EXPECT_EQ(certTable()->model()->rowCount(), 2);
+    EXPECT_EQ(certTable()->model()->index(1, 0).data().toString(), QStringLiteral("Test"));
+}
+
+TEST_F(KeyListTest, RefreshDisablesRefreshAndSystemCheckWhileItRuns) {
+    createKey({.name = "alpha"});
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    EnabledRecorder refresh("mBtnRefresh");
+    EnabledRecorder systemInfo("mBtnSystemInfo");
+    EnabledRecorder verify("mBtnVerifyPin");
+
+    QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+    WAIT_UNTIL(refresh.sawDisabledThenEnabled() && systemInfo.sawDisabledThenEnabled());
+    EXPECT_EQ(refresh.states(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(systemInfo.states(), (std::vector<bool>{false, true}));
+    // The tree was emptied meanwhile, then the key chosen again.
+    EXPECT_EQ(verify.states(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(keyBox()->count(), 1);
+}
+
+TEST_F(KeyListTest, UnknownEventCodeIsIgnored) {
+    createKey({.name = "alpha"});
+    const uint32_t slot = plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    NotificationRecorder posted;
+
+    // Events arrive in order: once the data change is seen, the code before it was handled.
+    appendEvent(3, slot);
+    appendEvent(DATA_ADDCERT, slot);
+    WAIT_UNTIL(!posted.names().isEmpty());
+    EXPECT_EQ(posted.names(), QStringList{DeviceNotifications::kXOVDeviceRefresh});
+}
+
+TEST_F(KeyListTest, KeyWithoutPinAsksForOneAfterEveryDisplay) {
+    createKey({.name = "alpha", .pinNeverSet = true});
+    plug("alpha");
+    window = std::make_unique<MivraToolsController>(QStringLiteral(PINPAD_STUB_PATH));
+    QSignalSpy setPin(window.get(), &MivraToolsController::setPinRequested);
+    window->showWindow();
+    WAIT_UNTIL(setPin.count() == 1);
+
+    QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+    WAIT_UNTIL(setPin.count() == 2);
+}
+
+TEST_F(KeyListTest, KeyWithPinDoesNotAskForOne) {
+    createKey({.name = "alpha"});
+    plug("alpha");
+    window = std::make_unique<MivraToolsController>(QStringLiteral(PINPAD_STUB_PATH));
+    QSignalSpy setPin(window.get(), &MivraToolsController::setPinRequested);
+    window->showWindow();
+    WAIT_UNTIL(keyBox()->count() == 1);
+    // A set-PIN request would be queued behind the display that chose the key.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(setPin.count(), 0);
+}
+
+TEST_F(KeyListTest, PullingAKeyClosesOnlyItsOwnDialogsOnTheMainThread) {
+    createKey({.name = "alpha"});
+    createKey({.name = "beta"});
+    const uint32_t alphaSlot = plug("alpha");
+    const uint32_t betaSlot = plug("beta");
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    auto keyInfo = std::make_unique<StandInDialog>(alphaSlot);
+    auto label = std::make_unique<StandInDialog>(betaSlot);
+    StandInDialog* alphaDialog = keyInfo.get();
+    StandInDialog* betaDialog = label.get();
+    MivraToolsControllerProbe::adoptDialogs(*window, std::move(keyInfo), std::move(label));
+    betaDialog->show();
+
+    // The pull comes while alpha's dialog runs its modal session; a dialog left open would
+    // be accepted by the safety timer.
+    QTimer::singleShot(0, [this] { pull("alpha"); });
+    QTimer::singleShot(kTimeoutMs, alphaDialog, &QDialog::accept);
+    EXPECT_EQ(alphaDialog->exec(), QDialog::Rejected);
+    EXPECT_TRUE(alphaDialog->closedOnMainThread);
+    EXPECT_TRUE(betaDialog->isVisible());
+    WAIT_UNTIL(keyBox()->count() == 1);
+}

@@ -1,0 +1,115 @@
+#include "MainWindowFixture.h"
+
+#include <QProcess>
+#include <filesystem>
+
+#include "EnabledRecorder.h"
+#include "sim/language/XOVLocalized.h"
+#include "ui/main/SlotBoundDialog.h"
+#include "ui/tree/SimpleTreeNode.h"
+
+void MivraToolsControllerProbe::adoptDialogs(MivraToolsController& window,
+                                             std::unique_ptr<SlotBoundDialog> keyInfo,
+                                             std::unique_ptr<SlotBoundDialog> label) {
+    window.mViewKeyInfoController = std::move(keyInfo);
+    window.mChangeLableWindow = std::move(label);
+}
+
+const TreeNode& MivraToolsControllerProbe::rootNode(const MivraToolsController& window) {
+    return *window.rootNode;
+}
+
+namespace {
+
+// Removes the shared store's folder after the last test; the device watcher's next wait then
+// fails and the watcher ends.
+class SharedStoreRemoval : public testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(MainWindowFixture::sharedStore().path(), ignored);
+    }
+};
+
+[[maybe_unused]] testing::Environment* const g_sharedStoreRemoval =
+    testing::AddGlobalTestEnvironment(new SharedStoreRemoval);
+
+}  // namespace
+
+ukeysim::testing::TempStore& MainWindowFixture::sharedStore() {
+    static ukeysim::testing::TempStore* const shared = new ukeysim::testing::TempStore;
+    return *shared;
+}
+
+MainWindowFixture::MainWindowFixture() {
+    // Every test starts in English, whatever an earlier one stored.
+    XOVLocalized::SetValue(QStringLiteral("1033"), QStringLiteral("langId"), true);
+}
+
+MainWindowFixture::~MainWindowFixture() {
+    closeWindow();
+    for (const ukeysim::KeyStore::KeyListing& key : store.store().listKeys()) {
+        store.store().deleteKey(key.name);
+    }
+}
+
+void MainWindowFixture::createKey(const KeySpec& spec) {
+    store.createKey(spec.name, false);
+    for (int i = 0; i < spec.certificates; ++i) {
+        store.addRsaContainer(spec.name, "cert-" + std::to_string(i), 1, true);
+    }
+    for (int i = 0; i < spec.keyPairsWithoutCert; ++i) {
+        store.addRsaContainer(spec.name, "pending-" + std::to_string(i), 1, false);
+    }
+    if (spec.pinNeverSet) {
+        store.store().modifyKey(spec.name, [](ukeysim::VirtualKey& key) { key.markPinNeverSet(); });
+    }
+}
+
+std::string MainWindowFixture::ukeysim(const std::vector<std::string>& arguments) {
+    QStringList list;
+    for (const std::string& argument : arguments) {
+        list << QString::fromStdString(argument);
+    }
+    QProcess process;
+    process.start(QStringLiteral(UKEYSIM_PATH), list);
+    EXPECT_TRUE(process.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput().trimmed().toStdString();
+}
+
+uint32_t MainWindowFixture::plug(const std::string& name) {
+    return static_cast<uint32_t>(std::stoul(ukeysim({"plug", name})));
+}
+
+void MainWindowFixture::pull(const std::string& name) {
+    ukeysim({"pull", name});
+}
+
+void MainWindowFixture::openWindow(int keys) {
+    // Only the full reload switches the system check button.
+    EnabledRecorder firstReload("mBtnSystemInfo");
+    window = std::make_unique<MivraToolsController>(QStringLiteral(PINPAD_STUB_PATH));
+    window->showWindow();
+    WAIT_UNTIL(firstReload.sawDisabledThenEnabled());
+    WAIT_UNTIL(keyBox()->count() == keys);
+}
+
+void MainWindowFixture::closeWindow() {
+    window.reset();
+}
+
+void MainWindowFixture::choose(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+QString MainWindowFixture::keyTitle(const std::string& serial, const std::string& label) {
+    return QStringLiteral("SN:%1  LABEL:%2")
+        .arg(QString::fromStdString(serial).leftJustified(16),
+             QString::fromStdString(label).leftJustified(32));
+}
+
+int MainWindowFixture::keyIndex(const std::string& name) const {
+    return keyBox()->findText(keyTitle("SN" + name, "Label " + name));
+}

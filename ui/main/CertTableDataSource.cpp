@@ -1,0 +1,41 @@
+#include "ui/main/CertTableDataSource.h"
+
+CertTableDataSource::CertTableDataSource(RowsFn numberOfRows, CellFn objectValue, QObject* parent)
+    : QAbstractTableModel(parent),
+      m_numberOfRows(std::move(numberOfRows)),
+      m_objectValue(std::move(objectValue)),
+      m_headerTitles(kColumnIdentifiers) {}
+
+void CertTableDataSource::setHeaderTitles(const QStringList& titles) {
+    m_headerTitles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void CertTableDataSource::reloadData() {
+    beginResetModel();
+    m_rows = m_numberOfRows();
+    endResetModel();
+}
+
+int CertTableDataSource::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int CertTableDataSource::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(kColumnIdentifiers.size());
+}
+
+QVariant CertTableDataSource::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows || role != Qt::DisplayRole) {
+        return {};
+    }
+    return m_objectValue(kColumnIdentifiers.at(index.column()), index.row());
+}
+
+QVariant CertTableDataSource::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= m_headerTitles.size()) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    return m_headerTitles.at(section);
+}

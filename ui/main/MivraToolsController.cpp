@@ -1,0 +1,166 @@
+#include "ui/main/MivraToolsController.h"
+
+#include <QAbstractItemView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "sim/language/XOVLocalized.h"
+#include "token/CMivraTokenManager.h"
+#include "ui/main/CertTableDataSource.h"
+#include "ui/main/ComboBoxDataSource.h"
+#include "ui/main/DeviceNotifications.h"
+#include "ui/main/DeviceWatcher.h"
+#include "ui/main/NotificationCenter.h"
+#include "ui/main/SlotBoundDialog.h"
+#include "ui/main/ui_MivraTools.h"
+#include "ui/tools/RepairTool.h"
+#include "ui/tree/SimpleTreeNode.h"
+
+namespace {
+
+// The language box is put in place once the window has settled.
+constexpr int kLanguageSelectionDelayMs = 200;
+constexpr int kLanguageBoxVisibleItems = 10;
+
+constexpr qint64 kFirstButton = 1000;
+constexpr qint64 kSecondButton = 1001;
+
+}  // namespace
+
+MivraToolsController::MivraToolsController(QString pinpadLibraryPath, QString launcherPath)
+    : m_pinpadLibraryPath(std::move(pinpadLibraryPath)),
+      m_launcherPath(std::move(launcherPath)),
+      rootNode(SimpleTreeNode::treeFromDictionary({})),
+      mMivraManag(std::make_unique<CMivraTokenManager>()) {}
+
+MivraToolsController::~MivraToolsController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    m_listWork.waitForDone();
+    // The key node belongs to the tree, which goes with the members.
+    _selectedKeyTreeNode = nullptr;
+}
+
+void MivraToolsController::showWindow() {
+    if (!m_ui) {
+        m_ui = std::make_unique<Ui::MivraTools>();
+        m_ui->setupUi(this);
+        awakeFromNib();
+    }
+    show();
+    activateWindow();
+}
+
+void MivraToolsController::awakeFromNib() {
+    m_ui->tabView->setCurrentIndex(0);
+    connect(m_ui->tabView, &QTabWidget::currentChanged, this, &MivraToolsController::tabView);
+    initDataSources();
+    pTokenList.store(nullptr);
+
+    initLanguageList();
+    refreshUILanguage();
+    QTimer::singleShot(kLanguageSelectionDelayMs, this, &MivraToolsController::setLangSelectdIndex);
+
+    setCertButtonsEnabled(false);
+    setKeyButtonsEnabled(false);
+    m_ui->mBtnWebLogin->setEnabled(false);
+    m_ui->mBtnInit->setEnabled(false);
+
+    m_ui->cboxLanguage->setMaxVisibleItems(kLanguageBoxVisibleItems);
+    m_ui->cboxLanguage->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    connectActions();
+    observeNotifications();
+    NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
+    P11ContextInit();
+    DeviceWatcher::start();
+}
+
+void MivraToolsController::initDataSources() {
+    const auto numberOfItems = [this](const QComboBox* box) {
+        return [this, box] { return numberOfItemsInComboBox(box); };
+    };
+    const auto itemAt = [this](const QComboBox* box) {
+        return [this, box](int index) { return comboBox(box, index); };
+    };
+    m_keyBoxDataSource = new ComboBoxDataSource(numberOfItems(m_ui->cboxSelectedUkey),
+                                                itemAt(m_ui->cboxSelectedUkey), this);
+    m_ui->cboxSelectedUkey->setModel(m_keyBoxDataSource);
+    m_languageBoxDataSource =
+        new ComboBoxDataSource(numberOfItems(m_ui->cboxLanguage), itemAt(m_ui->cboxLanguage), this);
+    m_ui->cboxLanguage->setModel(m_languageBoxDataSource);
+    m_languageBoxDataSource->reloadData();
+
+    m_certTableDataSource = new CertTableDataSource(
+        [this] { return numberOfRowsInTableView(); },
+        [this](const QString& column, int row) { return tableView(column, row); }, this);
+    QTableView* table = m_ui->certTableView;
+    table->setModel(m_certTableDataSource);
+    table->horizontalHeader()->setSectionsMovable(false);
+    table->horizontalHeader()->setSectionsClickable(false);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MivraToolsController::tableViewSelectionIsChanging);
+    // A reload drops the row selection without a selection signal.
+    connect(m_certTableDataSource, &QAbstractItemModel::modelReset, this,
+            &MivraToolsController::tableViewSelectionIsChanging);
+}
+
+void MivraToolsController::connectActions() {
+    for (QComboBox* box : {m_ui->cboxSelectedUkey, m_ui->cboxLanguage}) {
+        connect(box, &QComboBox::activated, this,
+                [this, box](int index) { comboBoxSelectionDidChange(box, index); });
+    }
+    connect(m_ui->mBtnRefresh, &QPushButton::clicked, this, &MivraToolsController::btnRefresh);
+    connect(m_ui->mBtnRepair, &QPushButton::clicked, this, &MivraToolsController::btnRepair);
+    connect(m_ui->mBtnLogoutSys, &QPushButton::clicked, this, &MivraToolsController::btnLogoutSys);
+}
+
+void MivraToolsController::observeNotifications() {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, DeviceNotifications::kXOVDeviceRefresh,
+                       [this](const QVariantMap& info) { startRefreshTokenList(info); });
+    center.addObserver(this, DeviceNotifications::kXOVDeviceAdd,
+                       [this](const QVariantMap& info) { startAddTokenList(info); });
+    center.addObserver(this, DeviceNotifications::kXOVDeviceRemove,
+                       [this](const QVariantMap& info) { startRemoveTokenList(info); });
+    center.addObserver(this, DeviceNotifications::kDeviceRemoveWindowClose,
+                       [this](const QVariantMap& info) { deviceRemoveCloseWindow(info); });
+}
+
+qint64 MivraToolsController::showAlertBlock(const QString& text, const QString& titleKey,
+                                            bool hasCancel) {
+    QMessageBox alert(QMessageBox::Warning, QString(),
+                      XOVLocalized::localizedStringForKey(titleKey, _lang), QMessageBox::NoButton,
+                      this);
+    alert.setWindowModality(Qt::ApplicationModal);
+    alert.setInformativeText(text);
+    QPushButton* cancel = nullptr;
+    if (hasCancel) {
+        cancel =
+            alert.addButton(XOVLocalized::localizedStringForKey(QStringLiteral("Cancel"), _lang),
+                            QMessageBox::RejectRole);
+    }
+    QPushButton* ok = alert.addButton(
+        XOVLocalized::localizedStringForKey(QStringLiteral("OK"), _lang), QMessageBox::AcceptRole);
+    QPushButton* first = cancel != nullptr ? cancel : ok;
+    alert.setDefaultButton(first);
+    alert.setEscapeButton(first);
+    alert.exec();
+    return alert.clickedButton() == first ? kFirstButton : kSecondButton;
+}
+
+void MivraToolsController::setPin() {
+    emit setPinRequested();
+}
+
+void MivraToolsController::btnRefresh() {
+    NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
+}
+
+void MivraToolsController::btnRepair() {
+    RepairTool(m_launcherPath).btnRepair(this);
+}
+
+void MivraToolsController::btnLogoutSys() {
+    close();
+}

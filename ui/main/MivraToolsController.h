@@ -1,0 +1,153 @@
+// The main window: the plugged keys in the key box, the chosen key's certificates in the
+// table, the operation buttons and their rules, the interface language, and the list work
+// that follows keys being plugged, pulled and changed.
+//
+// Everything here runs on the main thread, except the notification observers, which may run
+// on the device watcher's thread and only queue work. Key lists are immutable snapshots of
+// the token manager, so the main thread reads them while a reload builds the next one.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "BuildConfig.h"
+#include "ui/main/BackgroundQueue.h"
+
+class CMivraCertItem;
+class CMivraTokenItem;
+class CMivraTokenList;
+class CMivraTokenManager;
+class ComboBoxDataSource;
+class CertTableDataSource;
+class QComboBox;
+class SimpleTreeNode;
+class SlotBoundDialog;
+class TreeNode;
+
+namespace Ui {
+class MivraTools;
+}
+
+class MivraToolsController : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MivraToolsController(QString pinpadLibraryPath = buildconfig::kPinpadLibraryPath,
+                                  QString launcherPath = buildconfig::kPkexecPath);
+    ~MivraToolsController() override;
+
+    // Loads the interface on the first call, then shows the window.
+    void showWindow();
+
+    // A warning alert over the whole application; its message is the text of titleKey, its
+    // explanation `text`. Returns 1000 for the first button (Cancel with hasCancel, else OK)
+    // and 1001 for OK after Cancel.
+    qint64 showAlertBlock(const QString& text, const QString& titleKey, bool hasCancel);
+
+    // Applies a choice in the key box (-1: none) to the selected key node and the buttons.
+    void setUKeyComboBoxSelectedAtIndex(qint64 index);
+    // Asks for a reload of one key; callable from any thread.
+    void refreshUKey(uint32_t slotID);
+    // Redraws the tree from the current key list on the main thread.
+    void ShowTokenListInMainThread();
+    // Sets a PIN on the chosen key when it has none; queued by a list display that chooses
+    // such a key.
+    void setPin();
+
+    TreeNode* selectedKeyTreeNode() const { return _selectedKeyTreeNode; }
+    const CMivraCertItem* selectedCertItem() const { return _selectedCertItem.get(); }
+    const QString& lang() const { return _lang; }
+
+signals:
+    // setPin was reached; the PIN operations take it from here.
+    void setPinRequested();
+
+private:
+    friend struct MivraToolsControllerProbe;
+
+    using TokenList = std::shared_ptr<const CMivraTokenList>;
+    using TokenItem = std::shared_ptr<const CMivraTokenItem>;
+
+    // Window set-up, right after the interface is loaded.
+    void awakeFromNib();
+    void initDataSources();
+    void connectActions();
+    void observeNotifications();
+
+    // Language.
+    static QString getLang();
+    void initLanguageList();
+    void setLangSelectdIndex();
+    void setLang(const QString& lang);
+    void refreshUILanguage();
+    void retitleTabs();
+
+    // Selection boxes, certificate table and tabs.
+    int numberOfItemsInComboBox(const QComboBox* box) const;
+    QString comboBox(const QComboBox* box, int index) const;
+    void comboBoxSelectionDidChange(QComboBox* box, int index);
+    void languageSelectionDidChange(int index);
+    void keySelectionDidChange(int index);
+    int numberOfRowsInTableView() const;
+    QString tableView(const QString& columnIdentifier, int row) const;
+    void tableViewSelectionIsChanging();
+    void tabView(int index);
+    void setCertButtonsEnabled(bool enabled);
+    void setKeyButtonsEnabled(bool enabled);
+
+    // Actions.
+    void btnRefresh();
+    void btnRepair();
+    void btnLogoutSys();
+
+    // Device notifications and list work.
+    static void P11ContextInit();
+    void startRefreshTokenList(const QVariantMap& userInfo);
+    void startAddTokenList(const QVariantMap& userInfo);
+    void startRemoveTokenList(const QVariantMap& userInfo);
+    void deviceRemoveCloseWindow(const QVariantMap& userInfo);
+    void closeDialogsOfSlot(uint32_t slotID);
+    void onMainThread(std::function<void()> work);
+    void setListButtonsEnabled(bool enabled, bool withSystemInfo);
+
+    // Key tree.
+    void clearOutlineView();
+    void addTokenToOutLineView();
+    void insertCertToTokenNode(TreeNode* tokenNode, const CMivraTokenItem& tokenItem);
+    void chooseKeyAfterDisplay(int numberOfKeys);
+    void queueSetPinIfNeeded();
+    TokenItem LookupTokenItem(uint32_t slotID) const;
+    TokenItem selectedTokenItem() const;
+    // The payload slot id and certificate index of the chosen key's certificate node at row.
+    bool certNodeAt(int row, uint32_t* slotID, int* certIndex) const;
+
+    std::unique_ptr<Ui::MivraTools> m_ui;
+    ComboBoxDataSource* m_keyBoxDataSource = nullptr;
+    ComboBoxDataSource* m_languageBoxDataSource = nullptr;
+    CertTableDataSource* m_certTableDataSource = nullptr;
+    const QString m_pinpadLibraryPath;
+    const QString m_launcherPath;
+
+    // Dialogs of one key, closed when their key is pulled; none until first used.
+    std::unique_ptr<SlotBoundDialog> mChangeLableWindow;
+    std::unique_ptr<SlotBoundDialog> mViewKeyInfoController;
+
+    std::unique_ptr<SimpleTreeNode> rootNode;
+    TreeNode* _selectedKeyTreeNode = nullptr;
+    // Shares ownership of its key list snapshot, so it stays readable after a reload.
+    std::shared_ptr<const CMivraCertItem> _selectedCertItem;
+    QString _lang;
+    // Written by the list work, read by the redraw on the main thread.
+    std::atomic<TokenList> pTokenList;
+    qint64 _index = 0;
+    uint32_t _count = 0;
+    std::unique_ptr<CMivraTokenManager> mMivraManag;
+    // Last member: destroyed first, so list work still running ends before the rest goes.
+    BackgroundQueue m_listWork;
+};

@@ -1,0 +1,112 @@
+// The interface language: the stored language id, the language box, the texts of every
+// element and the PIN pad's own language.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <utility>
+
+#include "sim/language/XOVLocalized.h"
+#include "ui/main/CertTableDataSource.h"
+#include "ui/main/MivraToolsController.h"
+#include "ui/main/ui_MivraTools.h"
+#include "ui/ops/CMivraPinpad.h"
+
+namespace {
+
+const QString kLangIdKey = QStringLiteral("langId");
+const QString kLanguageIds = QStringLiteral("LanguageId");
+
+}  // namespace
+
+QString MivraToolsController::getLang() {
+    return XOVLocalized::GetLanguage(kLangIdKey);
+}
+
+void MivraToolsController::initLanguageList() {
+    _lang = getLang();
+}
+
+void MivraToolsController::setLangSelectdIndex() {
+    const qsizetype position = XOVLocalized::languages(kLanguageIds).indexOf(_lang);
+    const bool listed = position >= 0 && position < m_ui->cboxLanguage->count();
+    m_ui->cboxLanguage->setCurrentIndex(listed ? static_cast<int>(position) : -1);
+}
+
+void MivraToolsController::setLang(const QString& lang) {
+    if (lang.isNull()) {
+        return;
+    }
+    XOVLocalized::SetValue(lang, kLangIdKey, true);
+    // The PIN pad's own dialogs follow the tool's language.
+    CMivraPinpad pinpad(m_pinpadLibraryPath.toLocal8Bit().constData());
+    pinpad.SetParam(PINPAD_PARAM_LANGUAGE, XOVLocalized::queryLangId(_lang));
+}
+
+void MivraToolsController::languageSelectionDidChange(int index) {
+    const QStringList ids = XOVLocalized::languages(kLanguageIds);
+    if (index < 0 || index >= ids.size() || ids.at(index) == _lang) {
+        return;
+    }
+    _lang = ids.at(index);
+    setLang(_lang);
+    refreshUILanguage();
+    setLangSelectdIndex();
+}
+
+void MivraToolsController::refreshUILanguage() {
+    const auto localized = [this](const char* key) {
+        return XOVLocalized::localizedStringForKey(QLatin1String(key), _lang);
+    };
+    setWindowTitle(localized(XOV_KEY("MivraTools_Windows_Caption")));
+    m_ui->groupBox->setTitle(localized(XOV_KEY("Vorudiv_Windows_KEY_Opreation")));
+
+    const std::pair<QAbstractButton*, const char*> buttons[] = {
+        {m_ui->mBtnRefresh, XOV_KEY("MivraTools_Windows_Refresh")},
+        {m_ui->mBtnViewCert, XOV_KEY("Certificate_Windows_View_Cert")},
+        {m_ui->mBtnDeleteCert, XOV_KEY("Certificate_Windows_Delete_Cert")},
+        {m_ui->mBtnVerifyPin, XOV_KEY("Vorudiv_Windows_Verify_Key_Pin")},
+        {m_ui->mBtnChangePin, XOV_KEY("Vorudiv_Windows_Change_Password")},
+        {m_ui->mBtnInit, XOV_KEY("InitPin_Windows_Caption")},
+        {m_ui->mBtnChangeLabel, XOV_KEY("Vorudiv_Windows_Change_Label")},
+        {m_ui->mBtnViewKeyInfo, XOV_KEY("Vorudiv_Windows_View_Key_Info")},
+        {m_ui->mBtnClearKeyInfo, XOV_KEY("Certificate_Windows_Clear_Key")},
+        {m_ui->mBtnWebLogin, XOV_KEY("Vorudiv_Windows_Quick_login")},
+        {m_ui->mBtnSysCheck, XOV_KEY("Vorudiv_Windows_State_Check")},
+        {m_ui->mBtnSystemInfo, XOV_KEY("Vorudiv_Windows_CHECK")},
+        {m_ui->mBtnLogoutSys, XOV_KEY("MivraTools_Windows_Exit")},
+    };
+    for (const auto& [button, key] : buttons) {
+        button->setText(localized(key));
+    }
+
+    const std::pair<QLabel*, const char*> labels[] = {
+        {m_ui->tfSelectedUkey, XOV_KEY("MivraTools_Windows_Select_Key")},
+        {m_ui->tfLanguage, XOV_KEY("MivraTools_Windows_Select_Language")},
+        {m_ui->aboutCompany, XOV_KEY("STR_ID_A_CORP")},
+        {m_ui->aboutCopyright, XOV_KEY("STR_ID_A_COPYRITHT")},
+    };
+    for (const auto& [label, key] : labels) {
+        label->setText(localized(key));
+    }
+    m_ui->aboutToolsVersion->setText(
+        localized(XOV_KEY("STR_ID_A_VERSION")).arg(QLatin1String(buildconfig::kVersion)));
+
+    retitleTabs();
+    m_certTableDataSource->setHeaderTitles(
+        {localized(XOV_KEY("STR_ID_CLIST_OWNER")), localized(XOV_KEY("STR_ID_CLIST_ISSUE")),
+         localized(XOV_KEY("STR_ID_CLIST_STARTTIME")), localized(XOV_KEY("STR_ID_CLIST_ENDTIME"))});
+    m_certTableDataSource->reloadData();
+}
+
+void MivraToolsController::retitleTabs() {
+    // The tab pages carry the identifiers in their object names.
+    const std::pair<QWidget*, const char*> tabs[] = {
+        {m_ui->TABLE_UKEY, XOV_KEY("STR_ID_U_SHIELD")},
+        {m_ui->TABLE_CERT, XOV_KEY("STR_ID_CERTIFICATE")},
+        {m_ui->TABLE_ABOUT, XOV_KEY("STR_ID_ABOUT")},
+    };
+    for (const auto& [page, key] : tabs) {
+        m_ui->tabView->setTabText(m_ui->tabView->indexOf(page),
+                                  XOVLocalized::localizedStringForKey(QLatin1String(key), _lang));
+    }
+}

@@ -1,0 +1,108 @@
+// The list work: reloads, arrivals and removals of keys run on the thread pool, and their
+// redraws are queued on the main thread.
+#include <QMetaObject>
+#include <QPushButton>
+#include <mutex>
+
+#include "token/CMivraTokenManager.h"
+#include "token/TokenService.h"
+#include "ui/main/DeviceNotifications.h"
+#include "ui/main/MivraToolsController.h"
+#include "ui/main/SlotBoundDialog.h"
+#include "ui/main/ui_MivraTools.h"
+
+namespace {
+
+// See DeviceWatcher: the token service forgets what it cached about the slot.
+constexpr uint32_t kCleanCacheAll = 3;
+
+}  // namespace
+
+void MivraToolsController::P11ContextInit() {
+    // The first reload may reach the token service before this returns; the service reads
+    // the key store directly and needs no context for it.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { P11_TOKEN_ContextInit(); });
+}
+
+void MivraToolsController::refreshUKey(uint32_t slotID) {
+    DeviceNotifications::refreshUKey(slotID);
+}
+
+void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
+    const uint32_t slotID = DeviceNotifications::slotID(userInfo);
+    m_listWork.async([this, slotID] {
+        onMainThread([this] {
+            setListButtonsEnabled(false, true);
+            clearOutlineView();
+        });
+        pTokenList.store(slotID != 0 ? mMivraManag->LoadTokenListWithSlotID_ZEDA(slotID)
+                                     : mMivraManag->LoadTokenList_ZEDA());
+        onMainThread([this] {
+            addTokenToOutLineView();
+            setListButtonsEnabled(true, true);
+        });
+    });
+}
+
+void MivraToolsController::startAddTokenList(const QVariantMap& userInfo) {
+    const uint32_t slotID = DeviceNotifications::slotID(userInfo);
+    m_listWork.async([this, slotID] {
+        onMainThread([this] { setListButtonsEnabled(false, false); });
+        if (slotID == 0) {
+            onMainThread([this] { setListButtonsEnabled(true, false); });
+            return;
+        }
+        P11_TOKEN_CleanCache(slotID, kCleanCacheAll);
+        pTokenList.store(mMivraManag->AddTokenList_ZEDA(slotID));
+        ShowTokenListInMainThread();
+    });
+}
+
+void MivraToolsController::startRemoveTokenList(const QVariantMap& userInfo) {
+    const uint32_t slotID = DeviceNotifications::slotID(userInfo);
+    m_listWork.async([this, slotID] {
+        onMainThread([this] { setListButtonsEnabled(false, false); });
+        if (slotID == 0) {
+            onMainThread([this] { setListButtonsEnabled(true, false); });
+            return;
+        }
+        pTokenList.store(mMivraManag->RemoveTokenList(slotID));
+        ShowTokenListInMainThread();
+    });
+}
+
+void MivraToolsController::ShowTokenListInMainThread() {
+    onMainThread([this] {
+        clearOutlineView();
+        addTokenToOutLineView();
+        setListButtonsEnabled(true, false);
+    });
+}
+
+void MivraToolsController::deviceRemoveCloseWindow(const QVariantMap& userInfo) {
+    // Runs on the watcher's thread while a dialog may be in its modal session on the main
+    // thread: the dialogs are closed there.
+    const uint32_t slotID = DeviceNotifications::slotID(userInfo);
+    onMainThread([this, slotID] { closeDialogsOfSlot(slotID); });
+}
+
+void MivraToolsController::closeDialogsOfSlot(uint32_t slotID) {
+    for (SlotBoundDialog* dialog : {mViewKeyInfoController.get(), mChangeLableWindow.get()}) {
+        if (dialog != nullptr && (slotID == 0 || dialog->dialogSlotID() == slotID)) {
+            dialog->closeWindow();
+        }
+    }
+}
+
+void MivraToolsController::onMainThread(std::function<void()> work) {
+    // Dropped with the controller if it goes first.
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void MivraToolsController::setListButtonsEnabled(bool enabled, bool withSystemInfo) {
+    m_ui->mBtnRefresh->setEnabled(enabled);
+    if (withSystemInfo) {
+        m_ui->mBtnSystemInfo->setEnabled(enabled);
+    }
+}

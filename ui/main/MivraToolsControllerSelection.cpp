@@ -1,0 +1,178 @@
+// The key box, the language box, the certificate table and the tabs, with the rules that
+// enable the operation buttons.
+#include <QComboBox>
+#include <QItemSelectionModel>
+
+#include "cert/CertDisplayFields.h"
+#include "sim/language/XOVLocalized.h"
+#include "token/CMivraTokenList.h"
+#include "ui/main/CertTableDataSource.h"
+#include "ui/main/MivraToolsController.h"
+#include "ui/main/X509Ptr.h"
+#include "ui/main/ui_MivraTools.h"
+#include "ui/tree/SimpleNodeData.h"
+#include "ui/tree/SimpleTreeNode.h"
+
+namespace {
+
+const SimpleNodeData* payload(const TreeNode* node) {
+    return node != nullptr ? dynamic_cast<const SimpleNodeData*>(node->nodeData()) : nullptr;
+}
+
+}  // namespace
+
+int MivraToolsController::numberOfItemsInComboBox(const QComboBox* box) const {
+    if (box == m_ui->cboxSelectedUkey) {
+        return rootNode->numberOfChildren();
+    }
+    return static_cast<int>(XOVLocalized::languages(QStringLiteral("LanguageName")).size());
+}
+
+QString MivraToolsController::comboBox(const QComboBox* box, int index) const {
+    if (box == m_ui->cboxSelectedUkey) {
+        if (index < 0 || index >= rootNode->numberOfChildren()) {
+            return {};
+        }
+        const SimpleNodeData* data = payload(rootNode->childAtIndex(index));
+        return data != nullptr ? data->name() : QString();
+    }
+    return XOVLocalized::languages(QStringLiteral("LanguageName")).value(index);
+}
+
+void MivraToolsController::comboBoxSelectionDidChange(QComboBox* box, int index) {
+    if (box == m_ui->cboxSelectedUkey) {
+        keySelectionDidChange(index);
+    } else {
+        languageSelectionDidChange(index);
+    }
+}
+
+void MivraToolsController::keySelectionDidChange(int index) {
+    setCertButtonsEnabled(false);
+    m_ui->mBtnClearKeyInfo->setEnabled(false);
+    setUKeyComboBoxSelectedAtIndex(index);
+    m_certTableDataSource->reloadData();
+}
+
+void MivraToolsController::setUKeyComboBoxSelectedAtIndex(qint64 index) {
+    if (index == -1) {
+        _selectedKeyTreeNode = nullptr;
+        setKeyButtonsEnabled(false);
+        setCertButtonsEnabled(false);
+        m_ui->mBtnClearKeyInfo->setEnabled(false);
+        return;
+    }
+    m_ui->mBtnVerifyPin->setEnabled(true);
+    m_ui->mBtnChangePin->setEnabled(true);
+    m_ui->mBtnChangeLabel->setEnabled(true);
+    m_ui->mBtnViewKeyInfo->setEnabled(true);
+    const bool inTree = index >= 0 && index < rootNode->numberOfChildren();
+    _selectedKeyTreeNode = inTree ? rootNode->childAtIndex(static_cast<int>(index)) : nullptr;
+    if (const TokenItem item = selectedTokenItem(); item && item->GetTokenInfo()->m_bNeedClear) {
+        m_ui->mBtnClearKeyInfo->setEnabled(true);
+    }
+    const TokenList list = pTokenList.load();
+    _count = list ? static_cast<uint32_t>(list->GetCount()) : 0;
+    _index = index;
+}
+
+int MivraToolsController::numberOfRowsInTableView() const {
+    return _selectedKeyTreeNode != nullptr ? _selectedKeyTreeNode->numberOfChildren() : 0;
+}
+
+bool MivraToolsController::certNodeAt(int row, uint32_t* slotID, int* certIndex) const {
+    if (_selectedKeyTreeNode == nullptr || row < 0 ||
+        row >= _selectedKeyTreeNode->numberOfChildren()) {
+        return false;
+    }
+    const SimpleNodeData* data = payload(_selectedKeyTreeNode->childAtIndex(row));
+    if (data == nullptr) {
+        return false;
+    }
+    *slotID = data->getSlotID();
+    *certIndex = data->getCertIndex();
+    return true;
+}
+
+QString MivraToolsController::tableView(const QString& columnIdentifier, int row) const {
+    uint32_t slotID = 0;
+    int certIndex = 0;
+    if (!certNodeAt(row, &slotID, &certIndex)) {
+        return {};
+    }
+    const TokenItem item = LookupTokenItem(slotID);
+    const CMivraCertItem* cert = item ? item->GetCertItem(certIndex + 1) : nullptr;
+    if (cert == nullptr) {
+        return {};
+    }
+    // Decoded for every cell: the table keeps nothing between paints.
+    const X509Ptr x509(
+        CertDisplayFields::parseCertData(cert->m_pCert.get(), static_cast<int>(cert->m_certLen)));
+    if (columnIdentifier == QLatin1String("CertSubject")) {
+        return CertDisplayFields::getSubject(x509.get());
+    }
+    if (columnIdentifier == QLatin1String("CertIssuer")) {
+        return CertDisplayFields::getIssuer(x509.get());
+    }
+    if (columnIdentifier == QLatin1String("CertStartTime")) {
+        return CertDisplayFields::getStartTime(x509.get());
+    }
+    return CertDisplayFields::getEndTime(x509.get());
+}
+
+void MivraToolsController::tableViewSelectionIsChanging() {
+    _selectedCertItem.reset();
+    if (numberOfRowsInTableView() == 0) {
+        return;
+    }
+    const QModelIndexList rows = m_ui->certTableView->selectionModel()->selectedRows();
+    setCertButtonsEnabled(false);
+    uint32_t slotID = 0;
+    int certIndex = 0;
+    if (rows.isEmpty() || !certNodeAt(rows.first().row(), &slotID, &certIndex)) {
+        return;
+    }
+    const TokenItem item = LookupTokenItem(slotID);
+    const CMivraCertItem* cert = item ? item->GetCertItem(certIndex + 1) : nullptr;
+    if (cert == nullptr) {
+        return;
+    }
+    _selectedCertItem = std::shared_ptr<const CMivraCertItem>(item, cert);
+    m_ui->mBtnViewCert->setEnabled(true);
+    // The last valid certificate of a key is not offered for deletion.
+    m_ui->mBtnDeleteCert->setEnabled(item->GetValidCertCount() >= 2);
+}
+
+void MivraToolsController::tabView(int index) {
+    if (m_ui->tabView->widget(index) != m_ui->TABLE_CERT) {
+        return;
+    }
+    if (const TokenItem item = selectedTokenItem(); item && item->GetTokenInfo()->m_bNeedClear) {
+        m_ui->mBtnClearKeyInfo->setEnabled(true);
+    }
+}
+
+void MivraToolsController::setCertButtonsEnabled(bool enabled) {
+    m_ui->mBtnViewCert->setEnabled(enabled);
+    m_ui->mBtnDeleteCert->setEnabled(enabled);
+}
+
+void MivraToolsController::setKeyButtonsEnabled(bool enabled) {
+    m_ui->mBtnVerifyPin->setEnabled(enabled);
+    m_ui->mBtnChangePin->setEnabled(enabled);
+    m_ui->mBtnChangeLabel->setEnabled(enabled);
+    m_ui->mBtnViewKeyInfo->setEnabled(enabled);
+}
+
+MivraToolsController::TokenItem MivraToolsController::LookupTokenItem(uint32_t slotID) const {
+    // The list of the last list work rather than the manager's: reading it needs no lock
+    // while a reload runs, and a key that has left it is simply not found.
+    const TokenList list = pTokenList.load();
+    const CMivraTokenItem* item = list ? list->Lookup(slotID) : nullptr;
+    return item != nullptr ? TokenItem(list, item) : nullptr;
+}
+
+MivraToolsController::TokenItem MivraToolsController::selectedTokenItem() const {
+    const SimpleNodeData* data = payload(_selectedKeyTreeNode);
+    return data != nullptr ? LookupTokenItem(data->getSlotID()) : nullptr;
+}

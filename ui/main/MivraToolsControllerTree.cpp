@@ -1,0 +1,102 @@
+// The key tree behind the key box and the certificate table, rebuilt from the key list after
+// every list change, and the choice of a key after each rebuild.
+#include <QComboBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <cstring>
+
+#include "cert/CertDisplayFields.h"
+#include "token/CMivraTokenList.h"
+#include "ui/main/ComboBoxDataSource.h"
+#include "ui/main/MivraToolsController.h"
+#include "ui/main/X509Ptr.h"
+#include "ui/main/ui_MivraTools.h"
+#include "ui/tree/SimpleNodeData.h"
+#include "ui/tree/SimpleTreeNode.h"
+
+namespace {
+
+// A fixed-size text field of the token information: up to its first zero byte, padding
+// kept; bytes that are not UTF-8 give the empty text.
+template <size_t N>
+QString fieldText(const uint8_t (&field)[N]) {
+    const auto* bytes = reinterpret_cast<const char*>(field);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(bytes, static_cast<qsizetype>(strnlen(bytes, N))));
+    return decoder.hasError() ? QString() : text;
+}
+
+}  // namespace
+
+void MivraToolsController::clearOutlineView() {
+    // Held until the selection no longer points into them.
+    const TreeNode::OwnedNodes removed = rootNode->removeAllChild(true);
+    setUKeyComboBoxSelectedAtIndex(-1);
+    m_keyBoxDataSource->reloadData();
+    m_ui->cboxSelectedUkey->setCurrentIndex(-1);
+}
+
+void MivraToolsController::addTokenToOutLineView() {
+    // Two list works that end together queue two displays without an emptying in between.
+    if (rootNode->numberOfChildren() > 0) {
+        clearOutlineView();
+    }
+    const TokenList list = pTokenList.load();
+    if (!list || list->GetCount() == 0) {
+        return;
+    }
+    // Every key is shown, also one whose label or serial number could not be read.
+    int tokenIndex = 0;
+    for (const CMivraTokenItem& item : *list) {
+        const _TOKEN_P11INTO& info = item.GetTokenInfo()->m_devConfig.appInfoRW.p11Info;
+        std::unique_ptr<TreeNode> node =
+            TreeNode::treeNodeWithData(SimpleNodeData::groupDataWithToken(
+                fieldText(info.serialNumber), fieldText(info.label), item.GetSlotID(), tokenIndex));
+        TreeNode* tokenNode = node.get();
+        rootNode->insertChild(std::move(node), tokenIndex);
+        insertCertToTokenNode(tokenNode, item);
+        ++tokenIndex;
+    }
+    m_keyBoxDataSource->reloadData();
+    m_ui->mBtnChangePin->setDown(false);
+    chooseKeyAfterDisplay(tokenIndex);
+    queueSetPinIfNeeded();
+}
+
+void MivraToolsController::insertCertToTokenNode(TreeNode* tokenNode,
+                                                 const CMivraTokenItem& tokenItem) {
+    const uint32_t slotID = tokenItem.GetSlotID();
+    for (uint32_t position = 1; position <= tokenItem.GetCertNum(); ++position) {
+        const CMivraCertItem* cert = tokenItem.GetCertItem(position);
+        if (cert == nullptr || cert->m_bValid == 0) {
+            continue;
+        }
+        const X509Ptr x509(CertDisplayFields::parseCertData(cert->m_pCert.get(),
+                                                            static_cast<int>(cert->m_certLen)));
+        if (!x509) {
+            // A certificate that does not decode ends this key's certificate list.
+            return;
+        }
+        tokenNode->insertChild(
+            TreeNode::treeNodeWithData(SimpleNodeData::leafDataWithCert(
+                CertDisplayFields::getCN(x509.get()), slotID, static_cast<int>(position - 1))),
+            tokenNode->numberOfChildren());
+    }
+}
+
+void MivraToolsController::chooseKeyAfterDisplay(int numberOfKeys) {
+    // The remembered choice holds while the number of keys stays; -1 and 0 mean the first.
+    const bool remembered = static_cast<quint64>(_index + 1) >= 2 &&
+                            _count == static_cast<uint32_t>(numberOfKeys) && _index < numberOfKeys;
+    const int position = remembered ? static_cast<int>(_index) : 0;
+    m_ui->cboxSelectedUkey->setCurrentIndex(position);
+    comboBoxSelectionDidChange(m_ui->cboxSelectedUkey, position);
+}
+
+void MivraToolsController::queueSetPinIfNeeded() {
+    const TokenItem item = selectedTokenItem();
+    if (item && item->GetTokenInfo()->m_devConfig.userPinAttr.bNeverSet == 1) {
+        QMetaObject::invokeMethod(this, &MivraToolsController::setPin, Qt::QueuedConnection);
+    }
+}
