@@ -2,8 +2,9 @@
 """Runs the benchmark programs of a build tree and prints speed ratios of our code against
 the reference it is measured with.
 
-Benchmarks come in pairs named BM_<What><Ours> and BM_<What><Reference> with the same
-arguments, for the suffix pairs listed in PAIRS. A ratio above 1 means ours is faster.
+Benchmarks come in pairs whose names differ by one of the substitutions in PAIRS (ours,
+reference), with the same arguments. Benchmarks that run on real or manual time are compared
+on that time, the others on CPU time. A ratio above 1 means ours is faster.
 
 Usage: bench/ratios.py BUILD_DIR [--repetitions N]
 """
@@ -13,35 +14,39 @@ import pathlib
 import re
 import subprocess
 import sys
+import tempfile
 
-PROGRAMS = ["bench/wex/wex_bench", "bench/cert/cert_bench", "bench/token/token_bench",
-            "bench/sim/sim_bench"]
-PAIRS = [("Wex", "Std"), ("Ours", "OpenSsl"), ("Ours", "Reference")]
+PROGRAMS = ["bench/wex/wex_bench", "bench/cert/cert_bench", "bench/token/token_bench"]
+PAIRS = [("<WexMap>", "<StdMap>"), ("Wex/", "Std/"),
+         ("BM_ASN1_TIME_get", "BM_OpenSSL_ASN1_TIME_to_tm_timegm"),
+         ("BM_LoadTokenList_ZEDA", "BM_Pkcs11ToolListObjects")]
 
 
 def run(program, repetitions):
-    out = subprocess.run(
-        [str(program), "--benchmark_format=json", f"--benchmark_repetitions={repetitions}",
-         "--benchmark_report_aggregates_only=true"],
-        check=True, capture_output=True, text=True).stdout
+    # The programs may print traces of their own, so the results go to a file.
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run(
+            [str(program), f"--benchmark_out={out.name}", "--benchmark_out_format=json",
+             f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true"],
+            check=True, capture_output=True, text=True)
+        results = json.load(open(out.name))
     times = {}
-    for bench in json.loads(out)["benchmarks"]:
+    for bench in results["benchmarks"]:
         if bench.get("aggregate_name", "median") == "median":
-            name = re.sub(r"_median$", "", bench["run_name"] if "run_name" in bench else bench["name"])
-            times[name] = bench["cpu_time"]
+            name = bench.get("run_name", re.sub(r"_median$", "", bench["name"]))
+            wall = "/real_time" in name or "/manual_time" in name
+            times[name] = bench["real_time" if wall else "cpu_time"]
     return times
 
 
 def ratios(times):
     rows = []
     for name, ours in sorted(times.items()):
-        base, _, args = name.partition("/")
         for mine, ref in PAIRS:
-            if base.endswith(mine):
-                other = base[: -len(mine)] + ref + ("/" + args if args else "")
-                if other in times and ours > 0:
-                    rows.append((base[: -len(mine)] + ("/" + args if args else ""), ours,
-                                 times[other], times[other] / ours))
+            other = name.replace(mine, ref)
+            if mine in name and other in times and ours > 0:
+                rows.append((name, ours, times[other], times[other] / ours))
+                break
     return rows
 
 
@@ -58,9 +63,9 @@ def main():
             continue
         found = True
         print(f"# {rel}")
-        print(f"{'benchmark':44} {'ours (ns)':>12} {'reference (ns)':>15} {'speed-up':>9}")
+        print(f"{'benchmark':52} {'ours':>12} {'reference':>12} {'speed-up':>9}")
         for label, ours, ref, ratio in ratios(run(program, args.repetitions)):
-            print(f"{label:44} {ours:12.1f} {ref:15.1f} {ratio:8.2f}x")
+            print(f"{label:52} {ours:12.1f} {ref:12.1f} {ratio:8.2f}x")
         print()
     if not found:
         sys.exit(f"no benchmark programs under {root}; build them first")
