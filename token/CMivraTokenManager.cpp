@@ -88,17 +88,25 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenList_ZEDA() {
     if (slots.empty()) {
         return Publish();
     }
+    LoadBuffers buffers;
+    AddKeys(slots, [&buffers](CMivraTokenItem* pItem, CP11Inter& inter) {
+        LoadKeyEntries_ZEDA(pItem, inter, buffers);
+    });
+    return Publish();
+}
+
+void CMivraTokenManager::AddKeys(const std::vector<uint32_t>& slots,
+                                 const EntryLoader& loadEntries) {
     CP11Inter inter(0);
     (void)inter.Init(buildconfig::kP11ModulePath);
-    LoadBuffers buffers;
     for (const uint32_t slotID : slots) {
+        uint32_t rv = 0;
         const _S_DEV_CONFIG devConfig = ReadTokenInfo(slotID, &rv);
         CMivraTokenItem* pItem = m_ToKenList.Add(slotID, slotID, &devConfig);
         if (inter.OpenSession(slotID) == 0) {
-            LoadKeyEntries_ZEDA(pItem, inter, buffers);
+            loadEntries(pItem, inter);
         }
     }
-    return Publish();
 }
 
 CMivraTokenManager::TokenListPtr CMivraTokenManager::AddTokenList_ZEDA(uint32_t slotID) {
@@ -218,17 +226,11 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenList() {
     }
     WEX_TRACE(&g_MivraToolTrace, 3, "LoadTokenList dwTokenCount %d\n",
               static_cast<int>(slots.size()));
-    CP11Inter inter(0);
-    (void)inter.Init(buildconfig::kP11ModulePath);
     LoadBuffers buffers;
     const CertLoadRules rules = {true, false, true};
-    for (const uint32_t slotID : slots) {
-        const _S_DEV_CONFIG devConfig = ReadTokenInfo(slotID, &rv);
-        CMivraTokenItem* pItem = m_ToKenList.Add(slotID, slotID, &devConfig);
-        if (inter.OpenSession(slotID) == 0) {
-            LoadCertEntries(pItem, inter, rules, buffers);
-        }
-    }
+    AddKeys(slots, [&buffers, &rules](CMivraTokenItem* pItem, CP11Inter& inter) {
+        LoadCertEntries(pItem, inter, rules, buffers);
+    });
     return Publish();
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -77,6 +78,10 @@ private:
 
     // Slot ids of the plugged keys; asks again with more room while the answer fills it.
     static std::vector<uint32_t> QuerySlots(uint32_t mode, uint32_t* pResult);
+    // Adds each slot's item with its token information (read or not), and its entries where
+    // a session opens.
+    using EntryLoader = std::function<void(CMivraTokenItem* pItem, CP11Inter& inter)>;
+    void AddKeys(const std::vector<uint32_t>& slots, const EntryLoader& loadEntries);
     // Add slotID's item when its token information can be read, then its entries; false
     // when nothing was added.
     bool AddKey_ZEDA(uint32_t slotID, LoadBuffers& buffers);

@@ -33,11 +33,8 @@ uint32_t CP11Inter::OpenSession(uint32_t slotID) {
 }
 
 uint32_t CP11Inter::Login(const tag_H_DATA* pin) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsReadable(pin)) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(pin))) {
+        return Result(rv);
     }
     CK_RV rv = m_pFunctionList->C_Login(m_hSession, CKU_USER, pin->pbData, pin->dwDataLen);
     if (rv == CKR_USER_ALREADY_LOGGED_IN || rv == CKR_USER_ANOTHER_ALREADY_LOGGED_IN) {
@@ -54,11 +51,8 @@ uint32_t CP11Inter::Logout() {
 }
 
 uint32_t CP11Inter::SetPIN(const tag_H_DATA* oldPin, const tag_H_DATA* newPin) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsReadable(oldPin) || !IsReadable(newPin)) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(oldPin) && IsReadable(newPin))) {
+        return Result(rv);
     }
     return Result(m_pFunctionList->C_SetPIN(m_hSession, oldPin->pbData, oldPin->dwDataLen,
                                             newPin->pbData, newPin->dwDataLen));
@@ -82,6 +76,13 @@ bool CP11Inter::IsReadable(const tag_H_DATA* data) {
 
 bool CP11Inter::IsWanted(const tag_H_DATA* data) {
     return data != nullptr && data->pbData != nullptr;
+}
+
+CK_RV CP11Inter::CheckCall(bool argumentsUsable) const {
+    if (m_pFunctionList == nullptr) {
+        return CKR_GENERAL_ERROR;
+    }
+    return argumentsUsable ? CKR_OK : CKR_ARGUMENTS_BAD;
 }
 
 CK_RV CP11Inter::FindObjects(CP11Template& templ, CK_OBJECT_HANDLE* found, CK_ULONG cap,
@@ -115,6 +116,20 @@ CK_RV CP11Inter::FindOne(CP11Template& templ, CK_OBJECT_HANDLE* found) {
     }
     *found = objects[0];
     return CKR_OK;
+}
+
+CK_RV CP11Inter::FindInContainer(CK_OBJECT_CLASS objectClass, const tag_H_DATA* name,
+                                 uint8_t keySpec, CK_OBJECT_HANDLE* found) {
+    CP11Template templ;
+    templ.AddULong(CKA_CLASS, objectClass).AddContainer(name, keySpec);
+    return FindOne(templ, found);
+}
+
+CK_RV CP11Inter::FindByKeySpec(CK_OBJECT_CLASS objectClass, uint8_t keySpec,
+                               CK_OBJECT_HANDLE* found, CK_ULONG cap, CK_ULONG* pulCount) {
+    CP11Template templ;
+    templ.AddULong(CKA_CLASS, objectClass).AddByte(CKA_MIVRA_KEY_SPEC, keySpec);
+    return FindObjects(templ, found, cap, pulCount);
 }
 
 CK_RV CP11Inter::ReadAttributes(CK_OBJECT_HANDLE object, CK_ATTRIBUTE* attributes, CK_ULONG count) {

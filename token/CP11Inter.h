@@ -127,12 +127,21 @@ private:
     static bool IsReadable(const tag_H_DATA* data);
     // An output buffer the caller asked for.
     static bool IsWanted(const tag_H_DATA* data);
+    // CKR_GENERAL_ERROR when no module is bound, else CKR_ARGUMENTS_BAD unless the caller's
+    // arguments are usable, else CKR_OK.
+    CK_RV CheckCall(bool argumentsUsable) const;
 
     // C_FindObjectsInit, one C_FindObjects with the cap, C_FindObjectsFinal.
     CK_RV FindObjects(CP11Template& templ, CK_OBJECT_HANDLE* found, CK_ULONG cap,
                       CK_ULONG* pulCount);
     // CKR_DATA_INVALID unless exactly one object matches (kSingleCap searched).
     CK_RV FindOne(CP11Template& templ, CK_OBJECT_HANDLE* found);
+    // FindOne on the objects of a class in the container.
+    CK_RV FindInContainer(CK_OBJECT_CLASS objectClass, const tag_H_DATA* name, uint8_t keySpec,
+                          CK_OBJECT_HANDLE* found);
+    // FindObjects on the objects of a class with the key spec, in any container.
+    CK_RV FindByKeySpec(CK_OBJECT_CLASS objectClass, uint8_t keySpec, CK_OBJECT_HANDLE* found,
+                        CK_ULONG cap, CK_ULONG* pulCount);
     // C_GetAttributeValue; a value the module reports longer than its area is refused.
     CK_RV ReadAttributes(CK_OBJECT_HANDLE object, CK_ATTRIBUTE* attributes, CK_ULONG count);
     CK_RV ReadAttribute(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, void* area,

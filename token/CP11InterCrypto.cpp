@@ -44,16 +44,12 @@ uint32_t CP11Inter::Decrypt(const tag_H_DATA* name, uint8_t keySpec, const tag_H
 
 CK_RV CP11Inter::RsaCrypt(CK_OBJECT_CLASS keyClass, const tag_H_DATA* name, uint8_t keySpec,
                           const tag_H_DATA* input, tag_H_DATA* output) {
-    if (m_pFunctionList == nullptr) {
-        return CKR_GENERAL_ERROR;
+    CK_RV rv = CheckCall(IsReadable(name) && IsReadable(input) && output != nullptr);
+    if (rv != CKR_OK) {
+        return rv;
     }
-    if (!IsReadable(name) || !IsReadable(input) || output == nullptr) {
-        return CKR_ARGUMENTS_BAD;
-    }
-    CP11Template templ;
-    templ.AddULong(CKA_CLASS, keyClass).AddContainer(name, keySpec);
     CK_OBJECT_HANDLE key = 0;
-    CK_RV rv = FindOne(templ, &key);
+    rv = FindInContainer(keyClass, name, keySpec, &key);
     if (rv != CKR_OK) {
         return rv;
     }
@@ -77,17 +73,12 @@ CK_RV CP11Inter::RsaCrypt(CK_OBJECT_CLASS keyClass, const tag_H_DATA* name, uint
 
 uint32_t CP11Inter::Sign(const tag_H_DATA* /*name*/, uint8_t keySpec, uint32_t mechanism,
                          const tag_H_DATA* data, tag_H_DATA* signature) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
+    if (CK_RV rv = CheckCall(IsReadable(data) && signature != nullptr)) {
+        return Result(rv);
     }
-    if (!IsReadable(data) || signature == nullptr) {
-        return Result(CKR_ARGUMENTS_BAD);
-    }
-    CP11Template templ;
-    templ.AddULong(CKA_CLASS, CKO_PRIVATE_KEY).AddByte(CKA_MIVRA_KEY_SPEC, keySpec);
     CK_OBJECT_HANDLE keys[kSingleCap] = {};
     CK_ULONG count = 0;
-    CK_RV rv = FindObjects(templ, keys, kSingleCap, &count);
+    CK_RV rv = FindByKeySpec(CKO_PRIVATE_KEY, keySpec, keys, kSingleCap, &count);
     if (rv != CKR_OK) {
         return Result(rv);
     }
@@ -110,11 +101,8 @@ uint32_t CP11Inter::Sign(const tag_H_DATA* /*name*/, uint8_t keySpec, uint32_t m
 
 uint32_t CP11Inter::Verify(const tag_H_DATA* /*name*/, uint8_t /*keySpec*/, uint32_t mechanism,
                            const tag_H_DATA* data, const tag_H_DATA* signature) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsReadable(data) || !IsReadable(signature)) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(data) && IsReadable(signature))) {
+        return Result(rv);
     }
     CP11Template templ;
     templ.AddULong(CKA_CLASS, CKO_PUBLIC_KEY);
@@ -133,11 +121,8 @@ uint32_t CP11Inter::Verify(const tag_H_DATA* /*name*/, uint8_t /*keySpec*/, uint
 }
 
 uint32_t CP11Inter::GenerateKey(uint32_t keyType, CK_OBJECT_HANDLE* phKey) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (phKey == nullptr) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(phKey != nullptr)) {
+        return Result(rv);
     }
     CP11Template templ;
     AddSessionSecretKey(templ, keyType);
@@ -149,11 +134,8 @@ uint32_t CP11Inter::GenerateKey(uint32_t keyType, CK_OBJECT_HANDLE* phKey) {
 
 uint32_t CP11Inter::ImportSessionKey(uint32_t keyType, const tag_H_DATA* value,
                                      CK_OBJECT_HANDLE* phKey) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsReadable(value) || phKey == nullptr) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(value) && phKey != nullptr)) {
+        return Result(rv);
     }
     CP11Template templ;
     AddSessionSecretKey(templ, keyType);
@@ -162,11 +144,8 @@ uint32_t CP11Inter::ImportSessionKey(uint32_t keyType, const tag_H_DATA* value,
 }
 
 uint32_t CP11Inter::ExportSessionKey(CK_OBJECT_HANDLE hKey, tag_H_DATA* value) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsWanted(value)) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsWanted(value))) {
+        return Result(rv);
     }
     CK_ULONG length = 0;
     CK_RV rv = ReadAttribute(hKey, CKA_VALUE, value->pbData, value->dwDataLen, &length);
@@ -188,13 +167,10 @@ uint32_t CP11Inter::DevCipherDecrypt(uint32_t keyType, CK_OBJECT_HANDLE hKey, in
 
 CK_RV CP11Inter::DevCipher(bool encrypt, uint32_t keyType, CK_OBJECT_HANDLE hKey, int8_t bFirst,
                            int8_t bLast, const tag_H_DATA* input, tag_H_DATA* output) {
-    if (m_pFunctionList == nullptr) {
-        return CKR_GENERAL_ERROR;
+    CK_RV rv = CheckCall(IsReadable(input) && IsWanted(output));
+    if (rv != CKR_OK) {
+        return rv;
     }
-    if (!IsReadable(input) || !IsWanted(output)) {
-        return CKR_ARGUMENTS_BAD;
-    }
-    CK_RV rv = CKR_OK;
     if (bFirst != 0) {
         CK_MECHANISM mechanism{DevCipherMechanism(encrypt, keyType), nullptr, 0};
         rv = encrypt ? m_pFunctionList->C_EncryptInit(m_hSession, &mechanism, hKey)

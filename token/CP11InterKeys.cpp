@@ -50,14 +50,23 @@ bool SplitKeyBlob(const tag_H_DATA& blob, tag_H_DATA (&components)[kBlobComponen
     return true;
 }
 
+// The attributes a stored object of a container starts with; no label when `label` is null.
+CP11Template& AddObjectHeader(CP11Template& templ, CK_OBJECT_CLASS objectClass, CK_BBOOL onToken,
+                              CK_BBOOL isPrivate, const char* label, const tag_H_DATA* name) {
+    templ.AddULong(CKA_CLASS, objectClass)
+        .AddByte(CKA_TOKEN, onToken)
+        .AddByte(CKA_PRIVATE, isPrivate);
+    if (label != nullptr) {
+        templ.AddBytes(CKA_LABEL, label, std::strlen(label) + 1);
+    }
+    return templ.AddData(CKA_ID, name);
+}
+
 }  // namespace
 
 uint32_t CP11Inter::GetSlotList(uint32_t* slotIDs, uint32_t* pdwCount) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (pdwCount == nullptr) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(pdwCount != nullptr)) {
+        return Result(rv);
     }
     CK_SLOT_ID slots[kSlotListCap] = {};
     CK_ULONG count = kSlotListCap;
@@ -125,11 +134,8 @@ uint32_t CP11Inter::GenerateKeyPair(const tag_H_DATA* name, uint8_t keySpec, tag
 
 uint32_t CP11Inter::ImportPriKey(const tag_H_DATA* name, uint8_t keySpec,
                                  const tag_H_DATA* keyBlob) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsReadable(name) || keyBlob == nullptr) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(name) && keyBlob != nullptr)) {
+        return Result(rv);
     }
     return Result(CreatePrivateKey(name, keySpec, keyBlob));
 }
@@ -145,11 +151,7 @@ CK_RV CP11Inter::CreatePrivateKey(const tag_H_DATA* name, uint8_t keySpec,
         return result;
     }
     CP11Template pri;
-    pri.AddULong(CKA_CLASS, CKO_PRIVATE_KEY)
-        .AddByte(CKA_TOKEN, CK_TRUE)
-        .AddByte(CKA_PRIVATE, CK_TRUE)
-        .AddBytes(CKA_LABEL, kPriKeyLabel, sizeof(kPriKeyLabel))
-        .AddData(CKA_ID, name)
+    AddObjectHeader(pri, CKO_PRIVATE_KEY, CK_TRUE, CK_TRUE, kPriKeyLabel, name)
         .AddULong(CKA_KEY_TYPE, CKK_RSA);
     for (size_t i = 0; i < kBlobComponents; ++i) {
         pri.AddData(kBlobComponentTypes[i], &components[i]);
@@ -166,13 +168,7 @@ CK_RV CP11Inter::CreateRsaPublicKey(const tag_H_DATA* name, uint8_t keySpec,
                                     const tag_H_DATA* modulus, const tag_H_DATA* exponent,
                                     CK_BBOOL onToken, const char* label) {
     CP11Template pub;
-    pub.AddULong(CKA_CLASS, CKO_PUBLIC_KEY)
-        .AddByte(CKA_TOKEN, onToken)
-        .AddByte(CKA_PRIVATE, CK_FALSE);
-    if (label != nullptr) {
-        pub.AddBytes(CKA_LABEL, label, std::strlen(label) + 1);
-    }
-    pub.AddData(CKA_ID, name)
+    AddObjectHeader(pub, CKO_PUBLIC_KEY, onToken, CK_FALSE, label, name)
         .AddULong(CKA_KEY_TYPE, CKK_RSA)
         .AddData(CKA_MODULUS, modulus)
         .AddData(CKA_PUBLIC_EXPONENT, exponent)
@@ -182,8 +178,8 @@ CK_RV CP11Inter::CreateRsaPublicKey(const tag_H_DATA* name, uint8_t keySpec,
 
 uint32_t CP11Inter::ImportPubKey(const tag_H_DATA* name, uint8_t keySpec, const tag_H_DATA* modulus,
                                  const tag_H_DATA* exponent) {
-    if (!IsReadable(modulus) || !IsReadable(exponent)) {
-        return Result(m_pFunctionList == nullptr ? CKR_GENERAL_ERROR : CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(modulus) && IsReadable(exponent))) {
+        return Result(rv);
     }
     if (uint32_t result = DeleteKeyPair(name, keySpec, 0)) {
         return result;
@@ -195,18 +191,14 @@ uint32_t CP11Inter::ImportPubKey(const tag_H_DATA* name, uint8_t keySpec, const 
 
 uint32_t CP11Inter::ImportCert(const tag_H_DATA* name, uint8_t keySpec, const tag_H_DATA* cert,
                                const tag_H_DATA* subject) {
-    if (!IsReadable(cert)) {
-        return Result(m_pFunctionList == nullptr ? CKR_GENERAL_ERROR : CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(cert))) {
+        return Result(rv);
     }
     if (uint32_t result = DeleteCert(name, keySpec)) {
         return result;
     }
     CP11Template templ;
-    templ.AddULong(CKA_CLASS, CKO_CERTIFICATE)
-        .AddByte(CKA_TOKEN, CK_TRUE)
-        .AddByte(CKA_PRIVATE, CK_FALSE)
-        .AddBytes(CKA_LABEL, kCertLabel, sizeof(kCertLabel))
-        .AddData(CKA_ID, name)
+    AddObjectHeader(templ, CKO_CERTIFICATE, CK_TRUE, CK_FALSE, kCertLabel, name)
         .AddULong(CKA_CERTIFICATE_TYPE, CKC_X_509)
         .AddData(CKA_SUBJECT, subject)
         .AddData(CKA_VALUE, cert)
@@ -229,16 +221,11 @@ uint32_t CP11Inter::ImportP12Cert(const tag_H_DATA* name, uint8_t keySpec, const
 
 uint32_t CP11Inter::ExportCert(const tag_H_DATA* name, uint8_t keySpec, tag_H_DATA* cert,
                                tag_H_DATA* subject) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
+    if (CK_RV rv = CheckCall(IsReadable(name) && IsWanted(cert))) {
+        return Result(rv);
     }
-    if (!IsReadable(name) || !IsWanted(cert)) {
-        return Result(CKR_ARGUMENTS_BAD);
-    }
-    CP11Template templ;
-    templ.AddULong(CKA_CLASS, CKO_CERTIFICATE).AddContainer(name, keySpec);
     CK_OBJECT_HANDLE object = 0;
-    CK_RV rv = FindOne(templ, &object);
+    CK_RV rv = FindInContainer(CKO_CERTIFICATE, name, keySpec, &object);
     if (rv != CKR_OK) {
         return Result(rv);
     }
@@ -265,11 +252,8 @@ uint32_t CP11Inter::ExportCert(const tag_H_DATA* name, uint8_t keySpec, tag_H_DA
 
 uint32_t CP11Inter::CreateObject(const tag_H_DATA* name, uint8_t keySpec, const tag_H_DATA* value,
                                  const tag_H_DATA* subject, uint8_t bPrivate) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsReadable(name) || !IsReadable(value)) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(name) && IsReadable(value))) {
+        return Result(rv);
     }
     // Replaces the container's data objects of that key spec; none is fine.
     (void)DeleteObject(name, keySpec, 0);
@@ -285,16 +269,11 @@ uint32_t CP11Inter::CreateObject(const tag_H_DATA* name, uint8_t keySpec, const 
 
 uint32_t CP11Inter::ReadObject(const tag_H_DATA* name, uint8_t keySpec, tag_H_DATA* value,
                                tag_H_DATA* subject) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
+    if (CK_RV rv = CheckCall(IsReadable(name))) {
+        return Result(rv);
     }
-    if (!IsReadable(name)) {
-        return Result(CKR_ARGUMENTS_BAD);
-    }
-    CP11Template templ;
-    templ.AddULong(CKA_CLASS, CKO_DATA).AddContainer(name, keySpec);
     CK_OBJECT_HANDLE object = 0;
-    CK_RV rv = FindOne(templ, &object);
+    CK_RV rv = FindInContainer(CKO_DATA, name, keySpec, &object);
     if (rv != CKR_OK || !IsWanted(value) || !IsWanted(subject)) {
         return Result(rv);
     }
@@ -305,11 +284,9 @@ uint32_t CP11Inter::EnumObjects(uint8_t keySpec, tag_H_DATA* values, tag_H_DATA*
     if (m_pFunctionList == nullptr) {
         return Result(CKR_GENERAL_ERROR);
     }
-    CP11Template templ;
-    templ.AddULong(CKA_CLASS, CKO_DATA).AddByte(CKA_MIVRA_KEY_SPEC, keySpec);
     CK_OBJECT_HANDLE objects[kListingCap] = {};
     CK_ULONG count = 0;
-    CK_RV rv = FindObjects(templ, objects, kListingCap, &count);
+    CK_RV rv = FindByKeySpec(CKO_DATA, keySpec, objects, kListingCap, &count);
     if (rv != CKR_OK) {
         return Result(rv);
     }

@@ -25,11 +25,8 @@ bool IsKnownName(const EnumNameSlot* names, size_t count, const EnumNameSlot& na
 }  // namespace
 
 uint32_t CP11Inter::EnumNames(uint8_t* pbNames, uint32_t* pdwNamesLen) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (pdwNamesLen == nullptr) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(pdwNamesLen != nullptr)) {
+        return Result(rv);
     }
     CP11Template templ;
     templ.AddULong(CKA_CLASS, CKO_DATA).AddBytes(CKA_VALUE, kNameMarker, sizeof(kNameMarker));
@@ -66,16 +63,11 @@ uint32_t CP11Inter::GetContainerState(const tag_H_DATA* name, uint8_t keySpec,
                                       uint32_t* pdwVendorByte, uint32_t* pdwAlgorithm,
                                       uint32_t* pdwVendorNumber, tag_H_DATA* pubKey,
                                       tag_H_DATA* cert) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
+    if (CK_RV rv = CheckCall(IsReadable(name))) {
+        return Result(rv);
     }
-    if (!IsReadable(name)) {
-        return Result(CKR_ARGUMENTS_BAD);
-    }
-    CP11Template templ;
-    templ.AddULong(CKA_CLASS, CKO_PRIVATE_KEY).AddContainer(name, keySpec);
     CK_OBJECT_HANDLE key = 0;
-    CK_RV rv = FindOne(templ, &key);
+    CK_RV rv = FindInContainer(CKO_PRIVATE_KEY, name, keySpec, &key);
     if (rv != CKR_OK) {
         return Result(rv);
     }
@@ -198,16 +190,11 @@ CK_RV CP11Inter::AppendCertificate(CK_OBJECT_HANDLE object, CP11ListWriter& name
 
 uint32_t CP11Inter::GetPubKeyInfo(const tag_H_DATA* name, uint8_t keySpec, tag_H_DATA* modulus,
                                   tag_H_DATA* exponent) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
+    if (CK_RV rv = CheckCall(IsReadable(name))) {
+        return Result(rv);
     }
-    if (!IsReadable(name)) {
-        return Result(CKR_ARGUMENTS_BAD);
-    }
-    CP11Template templ;
-    templ.AddULong(CKA_CLASS, CKO_PUBLIC_KEY).AddContainer(name, keySpec);
     CK_OBJECT_HANDLE key = 0;
-    CK_RV rv = FindOne(templ, &key);
+    CK_RV rv = FindInContainer(CKO_PUBLIC_KEY, name, keySpec, &key);
     if (rv != CKR_OK || (!IsWanted(modulus) && !IsWanted(exponent))) {
         return Result(rv);
     }
@@ -215,11 +202,8 @@ uint32_t CP11Inter::GetPubKeyInfo(const tag_H_DATA* name, uint8_t keySpec, tag_H
 }
 
 uint32_t CP11Inter::DeleteObject(const tag_H_DATA* name, uint8_t keySpec, uint8_t bWholeContainer) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsReadable(name)) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(name))) {
+        return Result(rv);
     }
     CP11Template templ;
     if (bWholeContainer != 0) {
@@ -266,11 +250,8 @@ CK_RV CP11Inter::DestroyFound(CK_OBJECT_HANDLE* objects, CK_ULONG count) {
 }
 
 uint32_t CP11Inter::DeleteKeyPair(const tag_H_DATA* name, uint8_t keySpec, uint8_t bWithPriKey) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsReadable(name)) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(name))) {
+        return Result(rv);
     }
     CK_RV rv = DestroyContainerObjects(CKO_PUBLIC_KEY, name, keySpec);
     if (rv == CKR_OK && bWithPriKey != 0) {
@@ -280,11 +261,8 @@ uint32_t CP11Inter::DeleteKeyPair(const tag_H_DATA* name, uint8_t keySpec, uint8
 }
 
 uint32_t CP11Inter::DeleteCert(const tag_H_DATA* name, uint8_t keySpec) {
-    if (m_pFunctionList == nullptr) {
-        return Result(CKR_GENERAL_ERROR);
-    }
-    if (!IsReadable(name)) {
-        return Result(CKR_ARGUMENTS_BAD);
+    if (CK_RV rv = CheckCall(IsReadable(name))) {
+        return Result(rv);
     }
     return Result(DestroyContainerObjects(CKO_CERTIFICATE, name, keySpec));
 }

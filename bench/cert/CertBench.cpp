@@ -86,6 +86,16 @@ std::vector<unsigned char> sampleCertificate() {
     return bytes;
 }
 
+// The sample certificate decoded; null, with the benchmark skipped, when there is none.
+X509Ptr decodedSampleCertificate(benchmark::State& state) {
+    const auto der = sampleCertificate();
+    X509Ptr cert(CertDisplayFields::parseCertData(der.data(), static_cast<int>(der.size())));
+    if (!cert) {
+        state.SkipWithError("ca-certificates is not installed");
+    }
+    return cert;
+}
+
 // The four display fields of one certificate, from DER, in one dictionary fill.
 void BM_DisplayFieldsFromDer(benchmark::State& state) {
     const auto der = sampleCertificate();
@@ -105,10 +115,8 @@ BENCHMARK(BM_DisplayFieldsFromDer);
 
 // The four display fields of an already decoded certificate (d2i dominates the above).
 void BM_DisplayFieldsDecoded(benchmark::State& state) {
-    const auto der = sampleCertificate();
-    const X509Ptr cert(CertDisplayFields::parseCertData(der.data(), static_cast<int>(der.size())));
+    const X509Ptr cert = decodedSampleCertificate(state);
     if (!cert) {
-        state.SkipWithError("ca-certificates is not installed");
         return;
     }
     for (auto _ : state) {
@@ -121,10 +129,8 @@ BENCHMARK(BM_DisplayFieldsDecoded);
 
 // The same fields the way a table row asks for them: one getter each on a decoded certificate.
 void BM_DisplayFieldsThroughGetters(benchmark::State& state) {
-    const auto der = sampleCertificate();
-    const X509Ptr cert(CertDisplayFields::parseCertData(der.data(), static_cast<int>(der.size())));
+    const X509Ptr cert = decodedSampleCertificate(state);
     if (!cert) {
-        state.SkipWithError("ca-certificates is not installed");
         return;
     }
     for (auto _ : state) {

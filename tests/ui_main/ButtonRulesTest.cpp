@@ -19,7 +19,18 @@ void PrintTo(const RuleCase& rule, std::ostream* out) {
     *out << rule.what;
 }
 
-class ButtonRulesTest : public MainWindowFixture, public testing::WithParamInterface<RuleCase> {};
+class ButtonRulesTest : public MainWindowFixture, public testing::WithParamInterface<RuleCase> {
+protected:
+    // The window over one plugged key laid out as the case says.
+    void openWithRuleKey() {
+        const RuleCase& rule = GetParam();
+        createKey({.name = "alpha",
+                   .certificates = rule.certificates,
+                   .keyPairsWithoutCert = rule.keyPairsWithoutCert});
+        plug("alpha");
+        ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    }
+};
 class KeyButtonsTest : public MainWindowFixture {};
 
 const RuleCase kRuleCases[] = {
@@ -33,11 +44,7 @@ const RuleCase kRuleCases[] = {
 
 TEST_P(ButtonRulesTest, ChosenKeyAndCertificateEnableTheirButtons) {
     const RuleCase& rule = GetParam();
-    createKey({.name = "alpha",
-               .certificates = rule.certificates,
-               .keyPairsWithoutCert = rule.keyPairsWithoutCert});
-    plug("alpha");
-    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    ASSERT_NO_FATAL_FAILURE(openWithRuleKey());
     EXPECT_EQ(button("mBtnClearKeyInfo")->isEnabled(), rule.clear);
     EXPECT_FALSE(button("mBtnViewCert")->isEnabled());
     EXPECT_FALSE(button("mBtnDeleteCert")->isEnabled());
@@ -63,11 +70,7 @@ TEST_P(ButtonRulesTest, ChosenKeyAndCertificateEnableTheirButtons) {
 
 TEST_P(ButtonRulesTest, CertificateTabEnablesClearingOnlyForAKeyThatNeedsIt) {
     const RuleCase& rule = GetParam();
-    createKey({.name = "alpha",
-               .certificates = rule.certificates,
-               .keyPairsWithoutCert = rule.keyPairsWithoutCert});
-    plug("alpha");
-    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    ASSERT_NO_FATAL_FAILURE(openWithRuleKey());
     auto* tabs = child<QTabWidget>("tabView");
     button("mBtnClearKeyInfo")->setEnabled(false);
 

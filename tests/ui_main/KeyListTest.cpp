@@ -16,7 +16,18 @@
 
 namespace {
 
-class KeyListTest : public MainWindowFixture {};
+class KeyListTest : public MainWindowFixture {
+protected:
+    // Keys alpha and beta plugged, the window open and the key at position 1 chosen.
+    void openWithSecondOfTwoKeysChosen() {
+        createKey({.name = "alpha"});
+        createKey({.name = "beta"});
+        plug("alpha");
+        plug("beta");
+        ASSERT_NO_FATAL_FAILURE(openWindow(2));
+        choose(keyBox(), 1);
+    }
+};
 
 // Stands in for the key information and label dialogs.
 class StandInDialog : public QDialog, public SlotBoundDialog {
@@ -102,12 +113,7 @@ TEST_F(KeyListTest, PluggedKeyAppearsIsChosenAndFillsTheTable) {
 }
 
 TEST_F(KeyListTest, PullingTheChosenKeyChoosesTheNextAtPositionZero) {
-    createKey({.name = "alpha"});
-    createKey({.name = "beta"});
-    plug("alpha");
-    plug("beta");
-    ASSERT_NO_FATAL_FAILURE(openWindow(2));
-    choose(keyBox(), 1);
+    ASSERT_NO_FATAL_FAILURE(openWithSecondOfTwoKeysChosen());
     const std::string chosen = keyIndex("alpha") == 1 ? "alpha" : "beta";
     const std::string other = chosen == "alpha" ? "beta" : "alpha";
 
@@ -119,12 +125,7 @@ TEST_F(KeyListTest, PullingTheChosenKeyChoosesTheNextAtPositionZero) {
 }
 
 TEST_F(KeyListTest, DataChangeKeepsTheChosenPosition) {
-    createKey({.name = "alpha"});
-    createKey({.name = "beta"});
-    plug("alpha");
-    plug("beta");
-    ASSERT_NO_FATAL_FAILURE(openWindow(2));
-    choose(keyBox(), 1);
+    ASSERT_NO_FATAL_FAILURE(openWithSecondOfTwoKeysChosen());
     const std::string first = keyIndex("alpha") == 0 ? "alpha" : "beta";
 
     // The change reaches the window as a data event of that key alone.

@@ -111,6 +111,10 @@ private:
     void startRefreshTokenList(const QVariantMap& userInfo);
     void startAddTokenList(const QVariantMap& userInfo);
     void startRemoveTokenList(const QVariantMap& userInfo);
+    // List work for the notification's key: `change` makes the list then shown. Without a
+    // slot id nothing changes and only the refresh button comes back.
+    void startSlotListChange(const QVariantMap& userInfo,
+                             std::function<TokenList(uint32_t slotID)> change);
     void deviceRemoveCloseWindow(const QVariantMap& userInfo);
     void closeDialogsOfSlot(uint32_t slotID);
     void onMainThread(std::function<void()> work);

@@ -46,28 +46,27 @@ void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
 }
 
 void MivraToolsController::startAddTokenList(const QVariantMap& userInfo) {
-    const uint32_t slotID = DeviceNotifications::slotID(userInfo);
-    m_listWork.async([this, slotID] {
-        onMainThread([this] { setListButtonsEnabled(false, false); });
-        if (slotID == 0) {
-            onMainThread([this] { setListButtonsEnabled(true, false); });
-            return;
-        }
+    startSlotListChange(userInfo, [this](uint32_t slotID) {
         P11_TOKEN_CleanCache(slotID, kCleanCacheAll);
-        pTokenList.store(mMivraManag->AddTokenList_ZEDA(slotID));
-        ShowTokenListInMainThread();
+        return mMivraManag->AddTokenList_ZEDA(slotID);
     });
 }
 
 void MivraToolsController::startRemoveTokenList(const QVariantMap& userInfo) {
+    startSlotListChange(userInfo,
+                        [this](uint32_t slotID) { return mMivraManag->RemoveTokenList(slotID); });
+}
+
+void MivraToolsController::startSlotListChange(const QVariantMap& userInfo,
+                                               std::function<TokenList(uint32_t slotID)> change) {
     const uint32_t slotID = DeviceNotifications::slotID(userInfo);
-    m_listWork.async([this, slotID] {
+    m_listWork.async([this, slotID, change = std::move(change)] {
         onMainThread([this] { setListButtonsEnabled(false, false); });
         if (slotID == 0) {
             onMainThread([this] { setListButtonsEnabled(true, false); });
             return;
         }
-        pTokenList.store(mMivraManag->RemoveTokenList(slotID));
+        pTokenList.store(change(slotID));
         ShowTokenListInMainThread();
     });
 }
