@@ -29,9 +29,17 @@ std::optional<std::string> readFile(const fs::path& file, std::streamsize limit)
     if (!in) {
         return std::nullopt;
     }
-    std::string content(static_cast<size_t>(limit) + 1, '\0');
-    in.read(content.data(), limit + 1);
-    content.resize(static_cast<size_t>(in.gcount()));
+    // Read in pieces up to one byte past the limit, so an oversized file is noticed without
+    // reserving the whole limit for every small file.
+    std::string content;
+    char piece[64 * 1024];
+    while (in && static_cast<std::streamsize>(content.size()) <= limit) {
+        in.read(piece, sizeof piece);
+        content.append(piece, static_cast<size_t>(in.gcount()));
+    }
+    if (static_cast<std::streamsize>(content.size()) > limit + 1) {
+        content.resize(static_cast<size_t>(limit) + 1);
+    }
     return content;
 }
 
