@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" "$root/build" -DUKEY_BUILD_TESTS=OFF -DUKEY_BUILD_BENCH=OFF
 
 ukeysim="$root/build/sim/cli/ukeysim"
-if "$ukeysim" list | grep -q '^No keys'; then
+if [[ "$("$ukeysim" list)" == "No keys"* ]]; then
     "$ukeysim" demo
 fi
 exec "$root/build/app/UKeyTool"
