@@ -7,7 +7,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" "$root/build" -DUKEY_BUILD_TESTS=OFF -DUKEY_BUILD_BENCH=OFF
 
 ukeysim="$root/build/sim/cli/ukeysim"
-if [[ "$("$ukeysim" list)" == "No keys"* ]]; then
+listing="$("$ukeysim" list)"
+if [[ "${listing,,}" == "no keys"* ]]; then
     "$ukeysim" demo
 fi
 exec "$root/build/app/UKeyTool"
