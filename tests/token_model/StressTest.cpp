@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kKeys = 4;
-constexpr int kReloads = 16;
+constexpr int kReloads = 160;
 
 std::string KeyName(int i) {
     return "stress" + std::to_string(i);
@@ -41,10 +41,11 @@ protected:
 
     bool Running() const { return !m_stop; }
 
-    // Plugs, pulls and changes the keys at full speed.
+    // Plugs, pulls and changes the keys at full speed; at least once, however fast the
+    // loader is done.
     void ChangeKeys() {
         std::minstd_rand random(1);
-        while (Running()) {
+        do {
             const std::string name = KeyName(static_cast<int>(random() % kKeys));
             switch (random() % 4) {
                 case 0:
@@ -65,7 +66,7 @@ protected:
                     break;
             }
             ++m_changes;
-        }
+        } while (Running());
     }
 
     // Runs every list operation of the manager and hands each resulting list to the reader,
@@ -114,7 +115,7 @@ protected:
     // a handler blocked in a dialog.
     void Read() {
         CMivraTokenManager::TokenItemPtr held = m_manager.LookupTokenItem(1);
-        while (Running()) {
+        do {
             const auto list = Posted();
             for (const CMivraTokenItem& item : *list) {
                 CheckItem(item);
@@ -125,7 +126,7 @@ protected:
             if (++m_reads % 64 == 0) {
                 held = m_manager.LookupTokenItem(1 + m_reads / 64 % kKeys);
             }
-        }
+        } while (Running());
     }
 
     void CheckItem(const CMivraTokenItem& item) {
