@@ -30,8 +30,10 @@ std::optional<uint32_t> slotIdOf(std::string_view name) {
 }  // namespace
 
 TokenEventStream& TokenEventStream::instance() {
-    static TokenEventStream stream;
-    return stream;
+    // Never destroyed: a watcher thread may still wait in it while the process exits, and
+    // closing its descriptors under that thread would let it read whatever reuses them.
+    static TokenEventStream* const stream = new TokenEventStream();
+    return *stream;
 }
 
 TokenEventStream::TokenEventStream()
@@ -115,14 +117,21 @@ void TokenEventStream::drainLocked() {
         if (got <= 0) {
             return;
         }
-        for (ssize_t offset = 0; offset < got;) {
+        const size_t end = static_cast<size_t>(got);
+        for (size_t offset = 0; offset + sizeof(inotify_event) <= end;) {
             inotify_event header{};
             std::memcpy(&header, buffer.data() + offset, sizeof header);
-            const char* name = buffer.data() + offset + sizeof header;
-            translateLocked(header.wd, header.mask,
-                            header.len > 0 ? std::string_view(name, strnlen(name, header.len))
-                                           : std::string_view());
-            offset += static_cast<ssize_t>(sizeof header + header.len);
+            const size_t nameOffset = offset + sizeof header;
+            if (header.len > end - nameOffset) {
+                return;  // not a whole event: nothing after it can be trusted
+            }
+            const char* name = buffer.data() + nameOffset;
+            const void* nul = std::memchr(name, '\0', header.len);
+            const size_t nameLength =
+                nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - name)
+                               : header.len;
+            translateLocked(header.wd, header.mask, std::string_view(name, nameLength));
+            offset = nameOffset + header.len;
         }
     }
 }
