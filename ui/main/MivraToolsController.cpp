@@ -98,6 +98,8 @@ void MivraToolsController::initDataSources() {
     table->setModel(m_certTableDataSource);
     table->horizontalHeader()->setSectionsMovable(false);
     table->horizontalHeader()->setSectionsClickable(false);
+    // Equal shares of the width; sizing to contents would decode every certificate again.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MivraToolsController::tableViewSelectionIsChanging);
     // A reload drops the row selection without a selection signal.
