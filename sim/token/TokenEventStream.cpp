@@ -40,15 +40,6 @@ TokenEventStream::TokenEventStream()
     : m_inotifyFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
       m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-TokenEventStream::~TokenEventStream() {
-    if (m_inotifyFd >= 0) {
-        ::close(m_inotifyFd);
-    }
-    if (m_wakeFd >= 0) {
-        ::close(m_wakeFd);
-    }
-}
-
 bool TokenEventStream::watch(const std::filesystem::path& storeFolder) {
     const std::lock_guard lock(m_mutex);
     if (m_inotifyFd < 0) {

@@ -30,7 +30,8 @@ public:
 
 private:
     TokenEventStream();
-    ~TokenEventStream();
+    // The one instance lives as long as the process (see instance()).
+    ~TokenEventStream() = delete;
 
     void drainLocked();
     void translateLocked(int watch, uint32_t mask, std::string_view name);
