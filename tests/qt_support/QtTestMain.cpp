@@ -1,5 +1,5 @@
-// GoogleTest main with the QApplication that the window needs. Without a platform asked for,
-// the window runs offscreen.
+// GoogleTest main with the QApplication that widgets need. Without a platform asked for,
+// the widgets run offscreen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
