@@ -15,8 +15,7 @@ export TSAN_OPTIONS="halt_on_error=1"
 run_tree() {
     local dir="$1" target="$2" tests="$3"
     shift 3
-    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)" ${target:+--target "$target"}
+    "$root/scripts/build.sh" "$dir" ${target:+--target "$target"} "$@"
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" ${tests:+-R "$tests"}
 }
 
