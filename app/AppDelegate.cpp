@@ -5,9 +5,9 @@
 
 #include "app/MainMenu.h"
 #include "app/SingleInstance.h"
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
+#include "token/CMivraPinpad.h"
 #include "ui/main/MivraToolsController.h"
-#include "ui/ops/CMivraPinpad.h"
 #include "ui/tools/BundleResources.h"
 #include "ui/tools/PrivilegedScript.h"
 #include "wex/CTraceFileAndLineInfo.h"
@@ -28,8 +28,7 @@ AppDelegate::AppDelegate(Settings settings, QObject* parent)
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching() {
-    m_mivraToolsController = std::make_unique<MivraToolsController>(m_settings.pinpadLibraryPath,
-                                                                    m_settings.launcherPath);
+    m_mivraToolsController = std::make_unique<MivraToolsController>(m_settings.launcherPath);
     ShowMenu();
     m_mivraToolsController->showWindow();
 }
@@ -68,6 +67,6 @@ void AppDelegate::ShowRestartFailure() const {
         XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_REPAIE_COMM"), kRepairLanguage);
     const QString text = QStringLiteral("%1 %2").arg(
         title, XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_FAIL"), kRepairLanguage));
-    CMivraPinpad pinpad(m_settings.pinpadLibraryPath.toLocal8Bit().constData());
+    CMivraPinpad pinpad;
     pinpad.ShowMessage(title.toUtf8().constData(), text.toUtf8().constData(), false);
 }

@@ -15,9 +15,8 @@ class AppDelegate : public QObject {
 public:
     struct Settings {
         QString lockPath;
-        QString launcherPath;       // runs the repair scripts with administrator rights
-        QString pinpadLibraryPath;  // shows the repair's failure message
-        QString relaunchProgram;    // started again after a successful restart repair
+        QString launcherPath;     // runs the repair scripts with administrator rights
+        QString relaunchProgram;  // started again after a successful restart repair
     };
 
     explicit AppDelegate(Settings settings, QObject* parent = nullptr);

@@ -12,7 +12,6 @@ int RunApplication(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kVersion));
     AppDelegate delegate({QString::fromLatin1(app::kLockFilePath),
                           QString::fromLocal8Bit(buildconfig::kPkexecPath),
-                          QString::fromLocal8Bit(buildconfig::kPinpadLibraryPath),
                           QCoreApplication::applicationFilePath()});
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();

@@ -2,7 +2,7 @@
 // never finalised nor unloaded: other parts of the process may still hold sessions.
 #pragma once
 
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include <atomic>
 #include <mutex>

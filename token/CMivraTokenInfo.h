@@ -2,7 +2,7 @@
 // and whether the key holds key pairs that should be cleared.
 #pragma once
 
-#include "token/TokenService.h"
+#include "contract/TokenService.h"
 #include "wex/CStringT.h"
 
 class CMivraTokenInfo {

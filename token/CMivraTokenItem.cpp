@@ -9,15 +9,13 @@
 
 #include "BuildConfig.h"
 #include "token/CMivraListReader.h"
+#include "token/CMivraPinpad.h"
 #include "token/CP11Inter.h"
-#include "ui/ops/CMivraPinpad.h"
 
 namespace {
 
 constexpr uint32_t kNameListSize = 5120;
 constexpr uint32_t kNoPinpadEntry = 0xE011FFFF;
-
-std::atomic<const char*> s_pinpadLibraryPath{buildconfig::kPinpadLibraryPath};
 
 // The wrapper takes names as byte ranges it only reads.
 tag_H_DATA DataOf(std::span<const uint8_t> bytes) {
@@ -118,13 +116,9 @@ void CMivraTokenItem::CheckTokenNeedClear() {
     m_tokenInfo.m_bNeedClear = GetValidCertCount() != m_certCount;
 }
 
-void CMivraTokenItem::SetPinpadLibraryPath(const char* path) {
-    s_pinpadLibraryPath = path;
-}
-
 uint32_t CMivraTokenItem::X_InputPasswd(uint32_t slotID, const _S_DEV_CONFIG* pDevConfig) {
     const _S_DEV_CONFIG devConfig = pDevConfig != nullptr ? *pDevConfig : _S_DEV_CONFIG{};
-    CMivraPinpad pinpad(s_pinpadLibraryPath);
+    CMivraPinpad pinpad;
     _S_PINPAD_PARAM& param = pinpad.Param();
     param.dwOperation = PINPAD_OP_VERIFY;
     param.bCaller = 1;

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
+#include "contract/TokenService.h"
 #include "token/CMivraCertItem.h"
 #include "token/CMivraTokenInfo.h"
-#include "token/TokenService.h"
 #include "token/_CSP_MULTI_CERTS_KEYID.h"
 #include "token/tag_H_DATA.h"
 #include "wex/CStringT.h"
@@ -74,8 +74,6 @@ public:
     // A failed deletion step's module result as DeleteCert reports it.
     static uint32_t MapDeleteResult(uint32_t rv);
     static uint32_t MapPinpadResult(uint32_t code);
-    // The PIN pad library X_InputPasswd opens; tests point it at a stand-in.
-    static void SetPinpadLibraryPath(const char* path);
 
 private:
     struct PublicKeys {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "contract/TokenService.h"
 #include "token/CMivraTokenItem.h"
-#include "token/TokenService.h"
 #include "wex/wexcoll.h"
 
 class CMivraTokenList {

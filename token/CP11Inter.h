@@ -7,11 +7,11 @@
 // CKR_ARGUMENTS_BAD (7) for a missing argument, otherwise the module's CK_RV cut to 32 bits.
 #pragma once
 
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include <cstdint>
 
-#include "token/TokenService.h"
+#include "contract/TokenService.h"
 #include "token/tag_H_DATA.h"
 
 class CP11ListWriter;

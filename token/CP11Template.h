@@ -3,7 +3,7 @@
 // must outlive the template.
 #pragma once
 
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 #include "tests/sim_support/TempStore.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
 #include "tests/sim_support/TempStore.h"
 #include "ui/main/MivraToolsController.h"
 

@@ -1,6 +1,6 @@
 #include "sim/cli/ListCommands.h"
 
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include <iomanip>
 #include <map>

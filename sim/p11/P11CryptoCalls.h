@@ -5,9 +5,9 @@
 
 #include <span>
 
+#include "contract/Pkcs11.h"
 #include "sim/p11/P11Module.h"
 #include "sim/p11/P11Operation.h"
-#include "sim/p11/Pkcs11.h"
 
 namespace ukeysim::p11 {
 

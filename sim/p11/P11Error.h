@@ -1,7 +1,7 @@
 // A PKCS#11 failure thrown inside the module and turned into its CK_RV at the C boundary.
 #pragma once
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 // Entry points of the standard that the simulated key does not offer.
+#include "contract/Pkcs11.h"
 #include "sim/p11/P11Export.h"
-#include "sim/p11/Pkcs11.h"
 
 P11_EXPORT CK_RV C_InitToken(CK_SLOT_ID, CK_UTF8CHAR_PTR, CK_ULONG, CK_UTF8CHAR_PTR) {
     return CKR_FUNCTION_NOT_SUPPORTED;

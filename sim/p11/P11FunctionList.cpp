@@ -1,6 +1,6 @@
 // The v2.40 function list, every entry filled.
+#include "contract/Pkcs11.h"
 #include "sim/p11/P11Export.h"
-#include "sim/p11/Pkcs11.h"
 
 namespace {
 

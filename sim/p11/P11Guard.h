@@ -2,7 +2,7 @@
 // exception into a CK_RV, so nothing escapes into the C caller.
 #pragma once
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 
 #include <functional>
 

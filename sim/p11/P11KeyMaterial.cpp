@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 
 namespace ukeysim::p11 {
 

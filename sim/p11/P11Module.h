@@ -2,7 +2,7 @@
 // session and object handle tables and the key snapshots. Every entry point holds lock().
 #pragma once
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 
 #include <memory>
 #include <mutex>

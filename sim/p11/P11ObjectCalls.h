@@ -1,8 +1,8 @@
 // Object management entry points: create, destroy, search and attribute access.
 #pragma once
 
+#include "contract/Pkcs11.h"
 #include "sim/p11/P11Module.h"
-#include "sim/p11/Pkcs11.h"
 
 namespace ukeysim::p11 {
 

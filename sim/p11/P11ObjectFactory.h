@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 #include "sim/store/KeyObject.h"
 
 namespace ukeysim::p11 {

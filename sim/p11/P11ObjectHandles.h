@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 
 namespace ukeysim::p11 {
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 #include "sim/store/KeyObject.h"
 
 namespace ukeysim::p11 {

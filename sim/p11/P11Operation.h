@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 #include "sim/store/ContainerLayout.h"
 
 namespace ukeysim::p11 {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "contract/Pkcs11.h"
 #include "sim/p11/P11Operation.h"
-#include "sim/p11/Pkcs11.h"
 #include "sim/store/KeyObject.h"
 #include "sim/store/PlugStamp.h"
 

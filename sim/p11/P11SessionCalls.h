@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "contract/Pkcs11.h"
 #include "sim/p11/P11Module.h"
-#include "sim/p11/Pkcs11.h"
 #include "sim/store/PinResult.h"
 
 namespace ukeysim::p11 {

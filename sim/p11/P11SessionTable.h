@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
+#include "contract/Pkcs11.h"
 #include "sim/p11/P11Session.h"
-#include "sim/p11/Pkcs11.h"
 
 namespace ukeysim::p11 {
 

@@ -2,8 +2,8 @@
 // the store's slot id, so the module and the token service number slots alike.
 #pragma once
 
+#include "contract/Pkcs11.h"
 #include "sim/p11/P11Module.h"
-#include "sim/p11/Pkcs11.h"
 
 namespace ukeysim::p11 {
 

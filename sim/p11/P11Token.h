@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "contract/Pkcs11.h"
 #include "sim/p11/P11Module.h"
 #include "sim/p11/P11Session.h"
-#include "sim/p11/Pkcs11.h"
 
 namespace ukeysim::p11 {
 

@@ -9,7 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
 
 namespace {
 

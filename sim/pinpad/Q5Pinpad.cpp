@@ -9,12 +9,12 @@
 #include <atomic>
 #include <cstring>
 
-#include "sim/language/XOVLocalized.h"
+#include "contract/TokenService.h"
+#include "contract/XOVLocalized.h"
 #include "sim/pinpad/CPinpadDialog.h"
-#include "token/TokenService.h"
 
 #pragma GCC visibility push(default)
-#include "token/PinpadRecords.h"
+#include "contract/PinpadRecords.h"
 #pragma GCC visibility pop
 
 namespace {

@@ -6,7 +6,7 @@
 #include <openssl/obj_mac.h>
 #include <openssl/objects.h>
 #include <openssl/params.h>
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include <cstring>
 #include <string>

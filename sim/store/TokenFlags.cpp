@@ -1,6 +1,6 @@
 #include "sim/store/TokenFlags.h"
 
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 namespace ukeysim {
 

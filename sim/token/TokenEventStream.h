@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "token/TokenService.h"
+#include "contract/TokenService.h"
 
 namespace ukeysim::token {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "contract/TokenService.h"
 #include "sim/store/KeyStore.h"
-#include "token/TokenService.h"
 
 namespace ukeysim::token {
 

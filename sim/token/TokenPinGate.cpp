@@ -1,10 +1,10 @@
 #include "sim/token/TokenPinGate.h"
 
+#include "contract/TokenService.h"
 #include "sim/store/LoginRegistry.h"
 #include "sim/store/PlugStamp.h"
 #include "sim/store/StoreError.h"
 #include "sim/token/TokenCodes.h"
-#include "token/TokenService.h"
 
 namespace ukeysim::token {
 

@@ -1,8 +1,8 @@
 // Fills the token information record of a slot from a virtual key.
 #pragma once
 
+#include "contract/TokenService.h"
 #include "sim/store/VirtualKey.h"
-#include "token/TokenService.h"
 
 namespace ukeysim::token {
 

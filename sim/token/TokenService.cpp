@@ -4,6 +4,7 @@
 #include <exception>
 #include <string_view>
 
+#include "contract/TokenService.h"
 #include "sim/store/KeyStore.h"
 #include "sim/store/StoreError.h"
 #include "sim/token/TokenCodes.h"
@@ -11,7 +12,6 @@
 #include "sim/token/TokenParam.h"
 #include "sim/token/TokenPinGate.h"
 #include "sim/token/TokenRecordWriter.h"
-#include "token/TokenService.h"
 
 using namespace ukeysim;
 using namespace ukeysim::token;

@@ -13,7 +13,7 @@
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
 #include "ui/main/MivraToolsController.h"
 
 namespace {
@@ -39,9 +39,7 @@ protected:
     }
 
     AppDelegate::Settings Settings(int launcherStatus) const {
-        return {m_lockPath, FakeLauncher(m_dir, launcherStatus),
-                QString::fromLocal8Bit(buildconfig::kPinpadLibraryPath),
-                QStringLiteral("/bin/true")};
+        return {m_lockPath, FakeLauncher(m_dir, launcherStatus), QStringLiteral("/bin/true")};
     }
 
     QTemporaryDir m_dir;

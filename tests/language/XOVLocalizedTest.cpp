@@ -1,4 +1,4 @@
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // PIN login, tries, PIN change, and the login shared with the token service.
+#include "contract/TokenService.h"
 #include "tests/sim_p11/P11Fixtures.h"
-#include "token/TokenService.h"
 
 namespace ukeysim::testing {
 namespace {

@@ -14,10 +14,10 @@
 #include <ostream>
 #include <string>
 
-#include "sim/language/XOVLocalized.h"
+#include "contract/PinpadRecords.h"
+#include "contract/TokenService.h"
+#include "contract/XOVLocalized.h"
 #include "tests/pinpad_support/PinpadTestSupport.h"
-#include "token/PinpadRecords.h"
-#include "token/TokenService.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <openssl/ec.h>
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include "TempStore.h"
 #include "sim/cli/CertificateMaker.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include <fstream>
 

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "sim/p11/Pkcs11.h"
+#include "contract/Pkcs11.h"
 
 namespace ukeysim::testing {
 

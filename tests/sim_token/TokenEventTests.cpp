@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "contract/TokenService.h"
 #include "tests/sim_support/TempStore.h"
-#include "token/TokenService.h"
 
 extern char** environ;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "contract/TokenService.h"
 #include "tests/sim_support/TempStore.h"
-#include "token/TokenService.h"
 
 namespace ukeysim::testing {
 namespace {

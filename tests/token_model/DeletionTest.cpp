@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SimKeys.h"
+#include "token/CMivraPinpad.h"
 #include "token/CMivraTokenManager.h"
 
 namespace {
@@ -23,7 +24,7 @@ protected:
     }
     void TearDown() override {
         unsetenv("UKEY_TEST_PIN");
-        CMivraTokenItem::SetPinpadLibraryPath(TEST_PINPAD_LIBRARY);
+        CMivraPinpad::SetLibraryPath(TEST_PINPAD_LIBRARY);
     }
 
     static SimKeys& Keys() { return SimKeys::Instance(); }
@@ -75,7 +76,7 @@ TEST_F(Deletion, PinPadAnswersStopTheDeletion) {
     EXPECT_EQ(item->DeleteCert("both", m_slot, 0), 22u);
     setenv("UKEY_TEST_PIN", "999999", 1);
     EXPECT_EQ(item->DeleteCert("both", m_slot, 0), 0xE0E063C5u);
-    CMivraTokenItem::SetPinpadLibraryPath("/nonexistent/libQ5Pinpad_ZEDA.so");
+    CMivraPinpad::SetLibraryPath("/nonexistent/libQ5Pinpad_ZEDA.so");
     EXPECT_EQ(item->DeleteCert("both", m_slot, 0), 0xE011FFFFu);
 
     EXPECT_EQ(Reloaded(), (Entries{"both/1+", "both/2+"}));

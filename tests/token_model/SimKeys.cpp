@@ -7,6 +7,7 @@
 
 #include "sim/store/ContainerLayout.h"
 #include "sim/store/VirtualKey.h"
+#include "token/CMivraPinpad.h"
 #include "token/CMivraTokenItem.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::string MakeFolder() {
         throw std::runtime_error("cannot make the store folder");
     }
     setenv("UKEYSIM_HOME", templ.c_str(), 1);
-    CMivraTokenItem::SetPinpadLibraryPath(TEST_PINPAD_LIBRARY);
+    CMivraPinpad::SetLibraryPath(TEST_PINPAD_LIBRARY);
     return templ;
 }
 

@@ -3,7 +3,7 @@
 // chosen function fail at its Nth call.
 #pragma once
 
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 extern "C" {
 

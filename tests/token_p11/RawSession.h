@@ -2,7 +2,7 @@
 // code under test finds. Objects are session objects: they go when the session closes.
 #pragma once
 
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include <cstdint>
 #include <filesystem>

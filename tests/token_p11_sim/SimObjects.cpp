@@ -1,6 +1,6 @@
 #include "tests/token_p11_sim/SimObjects.h"
 
-#include <p11-kit/pkcs11.h>
+#include "contract/Pkcs11.h"
 
 #include <cstring>
 

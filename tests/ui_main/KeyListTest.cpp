@@ -7,10 +7,10 @@
 
 #include "EnabledRecorder.h"
 #include "MainWindowFixture.h"
-#include "token/TokenService.h"
-#include "ui/main/DeviceNotifications.h"
-#include "ui/main/NotificationCenter.h"
-#include "ui/main/SlotBoundDialog.h"
+#include "contract/TokenService.h"
+#include "ui/common/DeviceNotifications.h"
+#include "ui/common/NotificationCenter.h"
+#include "ui/common/SlotBoundDialog.h"
 #include "ui/tree/SimpleNodeData.h"
 #include "ui/tree/TreeNode.h"
 
@@ -200,7 +200,7 @@ TEST_F(KeyListTest, UnknownEventCodeIsIgnored) {
 TEST_F(KeyListTest, KeyWithoutPinAsksForOneAfterEveryDisplay) {
     createKey({.name = "alpha", .pinNeverSet = true});
     plug("alpha");
-    window = std::make_unique<MivraToolsController>(QStringLiteral(PINPAD_STUB_PATH));
+    window = std::make_unique<MivraToolsController>();
     QSignalSpy setPin(window.get(), &MivraToolsController::setPinRequested);
     window->showWindow();
     WAIT_UNTIL(setPin.count() == 1);
@@ -212,7 +212,7 @@ TEST_F(KeyListTest, KeyWithoutPinAsksForOneAfterEveryDisplay) {
 TEST_F(KeyListTest, KeyWithPinDoesNotAskForOne) {
     createKey({.name = "alpha"});
     plug("alpha");
-    window = std::make_unique<MivraToolsController>(QStringLiteral(PINPAD_STUB_PATH));
+    window = std::make_unique<MivraToolsController>();
     QSignalSpy setPin(window.get(), &MivraToolsController::setPinRequested);
     window->showWindow();
     WAIT_UNTIL(keyBox()->count() == 1);
@@ -227,19 +227,20 @@ TEST_F(KeyListTest, PullingAKeyClosesOnlyItsOwnDialogsOnTheMainThread) {
     const uint32_t alphaSlot = plug("alpha");
     const uint32_t betaSlot = plug("beta");
     ASSERT_NO_FATAL_FAILURE(openWindow(2));
-    auto keyInfo = std::make_unique<StandInDialog>(alphaSlot);
-    auto label = std::make_unique<StandInDialog>(betaSlot);
-    StandInDialog* alphaDialog = keyInfo.get();
-    StandInDialog* betaDialog = label.get();
-    MivraToolsControllerProbe::adoptDialogs(*window, std::move(keyInfo), std::move(label));
+    auto alphaDialog = std::make_unique<StandInDialog>(alphaSlot);
+    auto betaDialog = std::make_unique<StandInDialog>(betaSlot);
+    window->slotDialogs().add(alphaDialog.get());
+    window->slotDialogs().add(betaDialog.get());
     betaDialog->show();
 
     // The pull comes while alpha's dialog runs its modal session; a dialog left open would
     // be accepted by the safety timer.
     QTimer::singleShot(0, [this] { pull("alpha"); });
-    QTimer::singleShot(kTimeoutMs, alphaDialog, &QDialog::accept);
+    QTimer::singleShot(kTimeoutMs, alphaDialog.get(), &QDialog::accept);
     EXPECT_EQ(alphaDialog->exec(), QDialog::Rejected);
     EXPECT_TRUE(alphaDialog->closedOnMainThread);
     EXPECT_TRUE(betaDialog->isVisible());
     WAIT_UNTIL(keyBox()->count() == 1);
+    window->slotDialogs().remove(alphaDialog.get());
+    window->slotDialogs().remove(betaDialog.get());
 }

@@ -9,7 +9,7 @@
 
 #include "BuildConfig.h"
 #include "MainWindowFixture.h"
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
 
 namespace {
 

@@ -4,16 +4,9 @@
 #include <filesystem>
 
 #include "EnabledRecorder.h"
-#include "sim/language/XOVLocalized.h"
-#include "ui/main/SlotBoundDialog.h"
+#include "contract/XOVLocalized.h"
+#include "token/CMivraPinpad.h"
 #include "ui/tree/SimpleTreeNode.h"
-
-void MivraToolsControllerProbe::adoptDialogs(MivraToolsController& window,
-                                             std::unique_ptr<SlotBoundDialog> keyInfo,
-                                             std::unique_ptr<SlotBoundDialog> label) {
-    window.mViewKeyInfoController = std::move(keyInfo);
-    window.mChangeLableWindow = std::move(label);
-}
 
 const TreeNode& MivraToolsControllerProbe::rootNode(const MivraToolsController& window) {
     return *window.rootNode;
@@ -42,6 +35,7 @@ ukeysim::testing::TempStore& MainWindowFixture::sharedStore() {
 }
 
 MainWindowFixture::MainWindowFixture() {
+    CMivraPinpad::SetLibraryPath(PINPAD_STUB_PATH);
     // Every test starts in English, whatever an earlier one stored.
     XOVLocalized::SetValue(QStringLiteral("1033"), QStringLiteral("langId"), true);
 }
@@ -89,7 +83,7 @@ void MainWindowFixture::pull(const std::string& name) {
 void MainWindowFixture::openWindow(int keys) {
     // Only the full reload switches the system check button.
     EnabledRecorder firstReload("mBtnSystemInfo");
-    window = std::make_unique<MivraToolsController>(QStringLiteral(PINPAD_STUB_PATH));
+    window = std::make_unique<MivraToolsController>();
     window->showWindow();
     WAIT_UNTIL(firstReload.sawDisabledThenEnabled());
     WAIT_UNTIL(keyBox()->count() == keys);

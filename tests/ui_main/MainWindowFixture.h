@@ -31,13 +31,10 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-class SlotBoundDialog;
 class TreeNode;
 
 // Reaches the controller's inner state where no widget shows it.
 struct MivraToolsControllerProbe {
-    static void adoptDialogs(MivraToolsController& window, std::unique_ptr<SlotBoundDialog> keyInfo,
-                             std::unique_ptr<SlotBoundDialog> label);
     static const TreeNode& rootNode(const MivraToolsController& window);
 };
 

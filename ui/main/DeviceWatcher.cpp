@@ -3,9 +3,9 @@
 #include <mutex>
 #include <thread>
 
-#include "token/TokenService.h"
-#include "ui/main/DeviceNotifications.h"
-#include "ui/main/NotificationCenter.h"
+#include "contract/TokenService.h"
+#include "ui/common/DeviceNotifications.h"
+#include "ui/common/NotificationCenter.h"
 #include "wex/CTraceFileAndLineInfo.h"
 
 namespace {

@@ -5,14 +5,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
 #include "token/CMivraTokenManager.h"
+#include "ui/common/DeviceNotifications.h"
+#include "ui/common/NotificationCenter.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/ComboBoxDataSource.h"
-#include "ui/main/DeviceNotifications.h"
 #include "ui/main/DeviceWatcher.h"
-#include "ui/main/NotificationCenter.h"
-#include "ui/main/SlotBoundDialog.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tools/RepairTool.h"
 #include "ui/tree/SimpleTreeNode.h"
@@ -28,9 +27,8 @@ constexpr qint64 kSecondButton = 1001;
 
 }  // namespace
 
-MivraToolsController::MivraToolsController(QString pinpadLibraryPath, QString launcherPath)
-    : m_pinpadLibraryPath(std::move(pinpadLibraryPath)),
-      m_launcherPath(std::move(launcherPath)),
+MivraToolsController::MivraToolsController(QString launcherPath)
+    : m_launcherPath(std::move(launcherPath)),
       rootNode(SimpleTreeNode::treeFromDictionary({})),
       mMivraManag(std::make_unique<CMivraTokenManager>()) {}
 

@@ -17,7 +17,9 @@
 #include <memory>
 
 #include "BuildConfig.h"
-#include "ui/main/BackgroundQueue.h"
+#include "ui/common/BackgroundQueue.h"
+#include "ui/common/KeyOperationContext.h"
+#include "ui/common/SlotDialogRegistry.h"
 
 class CMivraCertItem;
 class CMivraTokenItem;
@@ -27,19 +29,17 @@ class ComboBoxDataSource;
 class CertTableDataSource;
 class QComboBox;
 class SimpleTreeNode;
-class SlotBoundDialog;
 class TreeNode;
 
 namespace Ui {
 class MivraTools;
 }
 
-class MivraToolsController : public QMainWindow {
+class MivraToolsController : public QMainWindow, public KeyOperationContext {
     Q_OBJECT
 
 public:
-    explicit MivraToolsController(QString pinpadLibraryPath = buildconfig::kPinpadLibraryPath,
-                                  QString launcherPath = buildconfig::kPkexecPath);
+    explicit MivraToolsController(QString launcherPath = buildconfig::kPkexecPath);
     ~MivraToolsController() override;
 
     // Loads the interface on the first call, then shows the window.
@@ -48,21 +48,28 @@ public:
     // A warning alert over the whole application; its message is the text of titleKey, its
     // explanation `text`. Returns 1000 for the first button (Cancel with hasCancel, else OK)
     // and 1001 for OK after Cancel.
-    qint64 showAlertBlock(const QString& text, const QString& titleKey, bool hasCancel);
+    qint64 showAlertBlock(const QString& text, const QString& titleKey, bool hasCancel) override;
 
     // Applies a choice in the key box (-1: none) to the selected key node and the buttons.
     void setUKeyComboBoxSelectedAtIndex(qint64 index);
     // Asks for a reload of one key; callable from any thread.
-    void refreshUKey(uint32_t slotID);
+    void refreshUKey(uint32_t slotID) override;
     // Redraws the tree from the current key list on the main thread.
-    void ShowTokenListInMainThread();
+    void ShowTokenListInMainThread() override;
     // Sets a PIN on the chosen key when it has none; queued by a list display that chooses
     // such a key.
     void setPin();
 
     TreeNode* selectedKeyTreeNode() const { return _selectedKeyTreeNode; }
-    const CMivraCertItem* selectedCertItem() const { return _selectedCertItem.get(); }
-    const QString& lang() const { return _lang; }
+
+    // What the key operations use of the window.
+    QWidget* dialogParent() override { return this; }
+    QString lang() const override { return _lang; }
+    uint32_t selectedSlotID() const override;
+    TokenItem LookupTokenItem(uint32_t slotID) const override;
+    CertItem selectedCertItem() const override { return _selectedCertItem; }
+    CMivraTokenManager& tokenManager() override { return *mMivraManag; }
+    SlotDialogRegistry& slotDialogs() override { return m_slotDialogs; }
 
 signals:
     // setPin was reached; the PIN operations take it from here.
@@ -72,7 +79,6 @@ private:
     friend struct MivraToolsControllerProbe;
 
     using TokenList = std::shared_ptr<const CMivraTokenList>;
-    using TokenItem = std::shared_ptr<const CMivraTokenItem>;
 
     // Window set-up, right after the interface is loaded.
     void awakeFromNib();
@@ -116,7 +122,6 @@ private:
     void startSlotListChange(const QVariantMap& userInfo,
                              std::function<TokenList(uint32_t slotID)> change);
     void deviceRemoveCloseWindow(const QVariantMap& userInfo);
-    void closeDialogsOfSlot(uint32_t slotID);
     void onMainThread(std::function<void()> work);
     void setListButtonsEnabled(bool enabled, bool withSystemInfo);
 
@@ -126,7 +131,6 @@ private:
     void insertCertToTokenNode(TreeNode* tokenNode, const CMivraTokenItem& tokenItem);
     void chooseKeyAfterDisplay(int numberOfKeys);
     void queueSetPinIfNeeded();
-    TokenItem LookupTokenItem(uint32_t slotID) const;
     TokenItem selectedTokenItem() const;
     // The payload slot id and certificate index of the chosen key's certificate node at row.
     bool certNodeAt(int row, uint32_t* slotID, int* certIndex) const;
@@ -135,17 +139,15 @@ private:
     ComboBoxDataSource* m_keyBoxDataSource = nullptr;
     ComboBoxDataSource* m_languageBoxDataSource = nullptr;
     CertTableDataSource* m_certTableDataSource = nullptr;
-    const QString m_pinpadLibraryPath;
     const QString m_launcherPath;
 
-    // Dialogs of one key, closed when their key is pulled; none until first used.
-    std::unique_ptr<SlotBoundDialog> mChangeLableWindow;
-    std::unique_ptr<SlotBoundDialog> mViewKeyInfoController;
+    // Dialogs of one key, closed when their key is pulled.
+    SlotDialogRegistry m_slotDialogs;
 
     std::unique_ptr<SimpleTreeNode> rootNode;
     TreeNode* _selectedKeyTreeNode = nullptr;
     // Shares ownership of its key list snapshot, so it stays readable after a reload.
-    std::shared_ptr<const CMivraCertItem> _selectedCertItem;
+    CertItem _selectedCertItem;
     QString _lang;
     // Written by the list work, read by the redraw on the main thread.
     std::atomic<TokenList> pTokenList;

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <utility>
 
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
+#include "token/CMivraPinpad.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/ui_MivraTools.h"
-#include "ui/ops/CMivraPinpad.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void MivraToolsController::setLang(const QString& lang) {
     }
     XOVLocalized::SetValue(lang, kLangIdKey, true);
     // The PIN pad's own dialogs follow the tool's language.
-    CMivraPinpad pinpad(m_pinpadLibraryPath.toLocal8Bit().constData());
+    CMivraPinpad pinpad;
     pinpad.SetParam(PINPAD_PARAM_LANGUAGE, XOVLocalized::queryLangId(_lang));
 }
 

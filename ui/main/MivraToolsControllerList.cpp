@@ -4,11 +4,10 @@
 #include <QPushButton>
 #include <mutex>
 
+#include "contract/TokenService.h"
 #include "token/CMivraTokenManager.h"
-#include "token/TokenService.h"
-#include "ui/main/DeviceNotifications.h"
+#include "ui/common/DeviceNotifications.h"
 #include "ui/main/MivraToolsController.h"
-#include "ui/main/SlotBoundDialog.h"
 #include "ui/main/ui_MivraTools.h"
 
 namespace {
@@ -83,15 +82,7 @@ void MivraToolsController::deviceRemoveCloseWindow(const QVariantMap& userInfo) 
     // Runs on the watcher's thread while a dialog may be in its modal session on the main
     // thread: the dialogs are closed there.
     const uint32_t slotID = DeviceNotifications::slotID(userInfo);
-    onMainThread([this, slotID] { closeDialogsOfSlot(slotID); });
-}
-
-void MivraToolsController::closeDialogsOfSlot(uint32_t slotID) {
-    for (SlotBoundDialog* dialog : {mViewKeyInfoController.get(), mChangeLableWindow.get()}) {
-        if (dialog != nullptr && (slotID == 0 || dialog->dialogSlotID() == slotID)) {
-            dialog->closeWindow();
-        }
-    }
+    onMainThread([this, slotID] { m_slotDialogs.closeDialogsOfSlot(slotID); });
 }
 
 void MivraToolsController::onMainThread(std::function<void()> work) {

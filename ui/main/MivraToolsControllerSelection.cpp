@@ -4,7 +4,7 @@
 #include <QItemSelectionModel>
 
 #include "cert/CertDisplayFields.h"
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
@@ -137,7 +137,7 @@ void MivraToolsController::tableViewSelectionIsChanging() {
     if (cert == nullptr) {
         return;
     }
-    _selectedCertItem = std::shared_ptr<const CMivraCertItem>(item, cert);
+    _selectedCertItem = CertItem(item, cert);
     m_ui->mBtnViewCert->setEnabled(true);
     // The last valid certificate of a key is not offered for deletion.
     m_ui->mBtnDeleteCert->setEnabled(item->GetValidCertCount() >= 2);
@@ -172,7 +172,12 @@ MivraToolsController::TokenItem MivraToolsController::LookupTokenItem(uint32_t s
     return item != nullptr ? TokenItem(list, item) : nullptr;
 }
 
-MivraToolsController::TokenItem MivraToolsController::selectedTokenItem() const {
+uint32_t MivraToolsController::selectedSlotID() const {
     const SimpleNodeData* data = payload(_selectedKeyTreeNode);
-    return data != nullptr ? LookupTokenItem(data->getSlotID()) : nullptr;
+    return data != nullptr ? data->getSlotID() : 0;
+}
+
+MivraToolsController::TokenItem MivraToolsController::selectedTokenItem() const {
+    const uint32_t slotID = selectedSlotID();
+    return slotID != 0 ? LookupTokenItem(slotID) : nullptr;
 }

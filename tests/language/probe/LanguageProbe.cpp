@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/language/XOVLocalized.h"
+#include "contract/XOVLocalized.h"
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "set") == 0) {

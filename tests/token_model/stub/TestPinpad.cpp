@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "token/PinpadRecords.h"
-#include "token/TokenService.h"
+#include "contract/PinpadRecords.h"
+#include "contract/TokenService.h"
 
 extern "C" {
 

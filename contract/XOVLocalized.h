@@ -1,5 +1,5 @@
 // The language framework: every visible text by key and language id, and the stored
-// current language. The tool includes this one header of the simulator.
+// current language. The tool and the language library share this header.
 #pragma once
 
 #include <QString>

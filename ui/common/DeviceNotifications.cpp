@@ -1,6 +1,6 @@
-#include "ui/main/DeviceNotifications.h"
+#include "ui/common/DeviceNotifications.h"
 
-#include "ui/main/NotificationCenter.h"
+#include "ui/common/NotificationCenter.h"
 
 QVariantMap DeviceNotifications::slotUserInfo(uint32_t slotID) {
     return {{kSlotIDKey, QVariant::fromValue<uint32_t>(slotID)}};

@@ -1,4 +1,4 @@
-// The PKCS#11 header of p11-kit with the standard (compatible) names only. Its aliases for
+// The PKCS#11 header (p11-kit's) with the standard (compatible) names only. Its aliases for
 // the GNU member names are plain lowercase macros (count, value, reserved, ...) that would
 // rename members of unrelated code included later, so they are withdrawn here.
 #pragma once

@@ -1,4 +1,4 @@
-#include "ui/ops/CMivraPinpad.h"
+#include "token/CMivraPinpad.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

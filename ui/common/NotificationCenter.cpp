@@ -1,4 +1,4 @@
-#include "ui/main/NotificationCenter.h"
+#include "ui/common/NotificationCenter.h"
 
 #include <algorithm>
 

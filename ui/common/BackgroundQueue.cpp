@@ -1,4 +1,4 @@
-#include "ui/main/BackgroundQueue.h"
+#include "ui/common/BackgroundQueue.h"
 
 #include <QThreadPool>
 

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
-#include "token/PinpadRecords.h"
-#include "token/TokenService.h"
+#include "contract/PinpadRecords.h"
+#include "contract/TokenService.h"
 
 class CMivraPinpad {
 public:
+    // Opens the library that SetLibraryPath names (the build setting unless changed).
+    CMivraPinpad();
     explicit CMivraPinpad(const char* libraryPath);
     ~CMivraPinpad();
     CMivraPinpad(const CMivraPinpad&) = delete;
@@ -26,6 +28,11 @@ public:
     void SetParam(uint32_t kind, uint32_t value);
     // A modal message box of the pad (UTF-8 texts); nothing without the entry point.
     void ShowMessage(const char* title, const char* text, bool warning);
+
+    // The one place that decides which library every operation opens; tests point it at a
+    // stand-in. `path` must stay valid for the process (a literal or a build setting).
+    static void SetLibraryPath(const char* path);
+    static const char* LibraryPath();
 
 private:
     uint32_t Indicate(void* callback);

@@ -1,6 +1,18 @@
-#include "ui/ops/CMivraPinpad.h"
+#include "token/CMivraPinpad.h"
 
 #include <dlfcn.h>
+
+#include <atomic>
+
+#include "BuildConfig.h"
+
+namespace {
+
+std::atomic<const char*> s_libraryPath{buildconfig::kPinpadLibraryPath};
+
+}  // namespace
+
+CMivraPinpad::CMivraPinpad() : CMivraPinpad(LibraryPath()) {}
 
 CMivraPinpad::CMivraPinpad(const char* libraryPath)
     : m_hLibrary(libraryPath != nullptr ? dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL) : nullptr) {
@@ -40,6 +52,14 @@ void CMivraPinpad::ShowMessage(const char* title, const char* text, bool warning
     message.szText = text;
     message.bFlagB = warning ? 1 : 0;
     m_pfnShowDialog(PINPAD_DIALOG_MESSAGE, &message);
+}
+
+void CMivraPinpad::SetLibraryPath(const char* path) {
+    s_libraryPath = path;
+}
+
+const char* CMivraPinpad::LibraryPath() {
+    return s_libraryPath;
 }
 
 uint32_t CMivraPinpad::Indicate(void* callback) {

@@ -1,0 +1,101 @@
+#include "ui/common/DialogController.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include "contract/XOVLocalized.h"
+#include "ui/common/SlotDialogRegistry.h"
+
+DialogController::DialogController(QWidget* parentWindow) : m_parentWindow(parentWindow) {}
+
+DialogController::~DialogController() {
+    if (m_registry != nullptr) {
+        m_registry->remove(this);
+    }
+    delete m_window.data();
+}
+
+QDialog* DialogController::window() {
+    if (m_window.isNull()) {
+        m_window = new QDialog(m_parentWindow);
+        m_window->setObjectName(windowNibName());
+        loadInterface(m_window);
+        connect(m_window, &QDialog::finished, this, &DialogController::windowWillClose);
+        awakeFromNib();
+    }
+    return m_window;
+}
+
+void DialogController::awakeFromNib() {
+    refreshUILanguage();
+    m_dialogReturn = 0;
+    bringToFront();
+}
+
+quint64 DialogController::runModalDialog() {
+    QDialog* dialog = window();
+    m_dialogReturn = 0;
+    dialog->setWindowModality(Qt::ApplicationModal);
+    bringToFront();
+    dialog->exec();
+    if (!m_window.isNull()) {
+        m_window->hide();
+    }
+    return m_dialogReturn;
+}
+
+void DialogController::runNoModalDialog() {
+    QDialog* dialog = window();
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
+    bringToFront();
+}
+
+void DialogController::done() {
+    m_dialogReturn = 1;
+    closeDialog();
+}
+
+void DialogController::cancel() {
+    m_dialogReturn = 0;
+    closeDialog();
+}
+
+void DialogController::closeDialog() {
+    // close() rejects a visible dialog, which also ends its modal session.
+    if (!m_window.isNull()) {
+        m_window->close();
+    }
+}
+
+void DialogController::refreshUILanguage() {
+    if (!m_window.isNull()) {
+        applyLanguage();
+    }
+}
+
+void DialogController::closeWhenKeyPulled(SlotDialogRegistry& registry) {
+    if (m_registry != nullptr) {
+        m_registry->remove(this);
+    }
+    m_registry = &registry;
+    registry.add(this);
+}
+
+QString DialogController::localized(const char* key) const {
+    return XOVLocalized::localizedStringForKey(QLatin1String(key), m_lang);
+}
+
+void DialogController::bringToFront() {
+    QDialog* dialog = m_window;
+    if (dialog == nullptr) {
+        return;
+    }
+    dialog->adjustSize();
+    if (m_parentWindow != nullptr) {
+        const QRect parent = m_parentWindow->window()->frameGeometry();
+        dialog->move(parent.center() - dialog->rect().center());
+    }
+    dialog->raise();
+    dialog->activateWindow();
+}
