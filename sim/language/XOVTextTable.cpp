@@ -66,6 +66,12 @@ constexpr XOVTextEntry kTexts[] = {
       "The PIN is locked. Please take the UKey to your bank to have it unlocked."}},
     {"InitPin_Windows_Prompt",
      {"此 UKey 尚未设置密码，请先设置密码。", "This UKey has no PIN yet. Please set a PIN first."}},
+    // PIN state line of the chosen key
+    {"PinState_NeverSet", {"密码状态：尚未设置密码", "PIN: not set yet"}},
+    {"PinState_Blocked", {"密码状态：已锁定", "PIN: blocked"}},
+    {"PinState_Tries", {"密码状态：还可以尝试 %1 次", "PIN: %1 attempt(s) left"}},
+    {"PinState_TriesMustChange",
+     {"密码状态：还可以尝试 %1 次，须修改密码", "PIN: %1 attempt(s) left, must be changed"}},
     // PIN pad dialog
     {"PAD_PIN", {"密码：", "PIN:"}},
     {"PAD_OLD_PIN", {"原密码：", "Current PIN:"}},

@@ -1,13 +1,14 @@
 // The window following keys being plugged, pulled and changed, and its list display.
 #include <QDialog>
-#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <mutex>
 
 #include "EnabledRecorder.h"
 #include "MainWindowFixture.h"
+#include "ModalDriver.h"
 #include "contract/TokenService.h"
+#include "contract/XOVLocalized.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/NotificationCenter.h"
 #include "ui/common/SlotBoundDialog.h"
@@ -200,25 +201,35 @@ TEST_F(KeyListTest, UnknownEventCodeIsIgnored) {
 TEST_F(KeyListTest, KeyWithoutPinAsksForOneAfterEveryDisplay) {
     createKey({.name = "alpha", .pinNeverSet = true});
     plug("alpha");
+    const QString setPinAlert = XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_SETPIN"),
+                                                                    QStringLiteral("1033"));
+    ModalDriver modals;
+    const auto cancelSetPin = [&](QWidget* alert) {
+        EXPECT_TRUE(ModalDriver::textOf(alert).startsWith(setPinAlert));
+        ModalDriver::clickText(alert, QStringLiteral("Cancel"));
+    };
+    modals.then(cancelSetPin);
     window = std::make_unique<MivraToolsController>();
-    QSignalSpy setPin(window.get(), &MivraToolsController::setPinRequested);
     window->showWindow();
-    WAIT_UNTIL(setPin.count() == 1);
+    ASSERT_TRUE(modals.waitForAll());
 
+    modals.then(cancelSetPin);
     QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
-    WAIT_UNTIL(setPin.count() == 2);
+    ASSERT_TRUE(modals.waitForAll());
 }
 
 TEST_F(KeyListTest, KeyWithPinDoesNotAskForOne) {
     createKey({.name = "alpha"});
     plug("alpha");
+    // Any modal window fails the test.
+    ModalDriver modals;
     window = std::make_unique<MivraToolsController>();
-    QSignalSpy setPin(window.get(), &MivraToolsController::setPinRequested);
     window->showWindow();
     WAIT_UNTIL(keyBox()->count() == 1);
     // A set-PIN request would be queued behind the display that chose the key.
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(setPin.count(), 0);
+    QTest::qWait(50);
+    EXPECT_TRUE(modals.seen().isEmpty());
 }
 
 TEST_F(KeyListTest, PullingAKeyClosesOnlyItsOwnDialogsOnTheMainThread) {

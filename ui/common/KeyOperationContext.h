@@ -39,5 +39,9 @@ public:
     // Redraws the tree from the current key list.
     virtual void ShowTokenListInMainThread() = 0;
     virtual CMivraTokenManager& tokenManager() = 0;
+    // The change-PIN button calls the change operation from now on (after a PIN was set).
+    virtual void changePinButtonToChangeMode() = 0;
+    // The change-PIN button no longer looks pressed.
+    virtual void unhighlightChangePin() = 0;
     virtual SlotDialogRegistry& slotDialogs() = 0;
 };

@@ -110,6 +110,10 @@ void MivraToolsController::connectActions() {
         connect(box, &QComboBox::activated, this,
                 [this, box](int index) { comboBoxSelectionDidChange(box, index); });
     }
+    for (QPushButton* pinButton : {m_ui->mBtnVerifyPin, m_ui->mBtnChangePin}) {
+        connect(pinButton, &QPushButton::clicked, this,
+                [this, pinButton] { pinButtonClicked(pinButton); });
+    }
     connect(m_ui->mBtnRefresh, &QPushButton::clicked, this, &MivraToolsController::btnRefresh);
     connect(m_ui->mBtnRepair, &QPushButton::clicked, this, &MivraToolsController::btnRepair);
     connect(m_ui->mBtnLogoutSys, &QPushButton::clicked, this, &MivraToolsController::btnLogoutSys);
@@ -149,8 +153,16 @@ qint64 MivraToolsController::showAlertBlock(const QString& text, const QString& 
     return alert.clickedButton() == first ? kFirstButton : kSecondButton;
 }
 
-void MivraToolsController::setPin() {
-    emit setPinRequested();
+void MivraToolsController::pinButtonClicked(const QPushButton* button) {
+    const bool setsPin =
+        button == m_ui->mBtnVerifyPin ? m_verifyButtonSetsPin : m_changeButtonSetsPin;
+    if (setsPin) {
+        setPin();
+    } else if (button == m_ui->mBtnVerifyPin) {
+        btnVerifyPin();
+    } else {
+        btnChangePin();
+    }
 }
 
 void MivraToolsController::btnRefresh() {

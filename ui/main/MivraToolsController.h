@@ -20,6 +20,9 @@
 #include "ui/common/BackgroundQueue.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/SlotDialogRegistry.h"
+#include "ui/ops/ChangePinOperation.h"
+#include "ui/ops/SetPinOperation.h"
+#include "ui/ops/VerifyPinOperation.h"
 
 class CMivraCertItem;
 class CMivraTokenItem;
@@ -28,6 +31,7 @@ class CMivraTokenManager;
 class ComboBoxDataSource;
 class CertTableDataSource;
 class QComboBox;
+class QPushButton;
 class SimpleTreeNode;
 class TreeNode;
 
@@ -56,9 +60,11 @@ public:
     void refreshUKey(uint32_t slotID) override;
     // Redraws the tree from the current key list on the main thread.
     void ShowTokenListInMainThread() override;
-    // Sets a PIN on the chosen key when it has none; queued by a list display that chooses
-    // such a key.
-    void setPin();
+    // The key operations; each is a call into its own class.
+    void btnVerifyPin() { m_verifyPin.btnVerifyPin(); }
+    // Also queued by a list display that chooses a key without a PIN.
+    void setPin() { m_setPin.setPin(); }
+    void btnChangePin() { m_changePin.btnChangePin(); }
 
     TreeNode* selectedKeyTreeNode() const { return _selectedKeyTreeNode; }
 
@@ -70,10 +76,8 @@ public:
     CertItem selectedCertItem() const override { return _selectedCertItem; }
     CMivraTokenManager& tokenManager() override { return *mMivraManag; }
     SlotDialogRegistry& slotDialogs() override { return m_slotDialogs; }
-
-signals:
-    // setPin was reached; the PIN operations take it from here.
-    void setPinRequested();
+    void changePinButtonToChangeMode() override;
+    void unhighlightChangePin() override;
 
 private:
     friend struct MivraToolsControllerProbe;
@@ -106,6 +110,10 @@ private:
     void tabView(int index);
     void setCertButtonsEnabled(bool enabled);
     void setKeyButtonsEnabled(bool enabled);
+    // The PIN buttons of the chosen key: set mode while it has no PIN, else change mode.
+    void setPinButtonsMode(bool setMode);
+    void pinButtonClicked(const QPushButton* button);
+    void showPinState();
 
     // Actions.
     void btnRefresh();
@@ -143,6 +151,12 @@ private:
 
     // Dialogs of one key, closed when their key is pulled.
     SlotDialogRegistry m_slotDialogs;
+    VerifyPinOperation m_verifyPin{*this};
+    SetPinOperation m_setPin{*this};
+    ChangePinOperation m_changePin{*this};
+    // Which operation each PIN button runs now.
+    bool m_verifyButtonSetsPin = false;
+    bool m_changeButtonSetsPin = false;
 
     std::unique_ptr<SimpleTreeNode> rootNode;
     TreeNode* _selectedKeyTreeNode = nullptr;

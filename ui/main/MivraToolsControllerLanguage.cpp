@@ -91,6 +91,12 @@ void MivraToolsController::refreshUILanguage() {
     m_ui->aboutToolsVersion->setText(
         localized(XOV_KEY("STR_ID_A_VERSION")).arg(QLatin1String(buildconfig::kVersion)));
 
+    if (_selectedKeyTreeNode != nullptr) {
+        m_ui->mBtnChangePin->setText(localized(
+            m_changeButtonSetsPin ? XOV_KEY("STR_ID_SETPIN") : XOV_KEY("STR_ID_CHANGEPIN")));
+    }
+    showPinState();
+
     retitleTabs();
     m_certTableDataSource->setHeaderTitles(
         {localized(XOV_KEY("STR_ID_CLIST_OWNER")), localized(XOV_KEY("STR_ID_CLIST_ISSUE")),

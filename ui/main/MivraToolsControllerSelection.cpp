@@ -8,6 +8,7 @@
 #include "token/CMivraTokenList.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
+#include "ui/main/PinStateLine.h"
 #include "ui/main/X509Ptr.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tree/SimpleNodeData.h"
@@ -60,6 +61,7 @@ void MivraToolsController::setUKeyComboBoxSelectedAtIndex(qint64 index) {
         setKeyButtonsEnabled(false);
         setCertButtonsEnabled(false);
         m_ui->mBtnClearKeyInfo->setEnabled(false);
+        showPinState();
         return;
     }
     m_ui->mBtnVerifyPin->setEnabled(true);
@@ -68,9 +70,13 @@ void MivraToolsController::setUKeyComboBoxSelectedAtIndex(qint64 index) {
     m_ui->mBtnViewKeyInfo->setEnabled(true);
     const bool inTree = index >= 0 && index < rootNode->numberOfChildren();
     _selectedKeyTreeNode = inTree ? rootNode->childAtIndex(static_cast<int>(index)) : nullptr;
-    if (const TokenItem item = selectedTokenItem(); item && item->GetTokenInfo()->m_bNeedClear) {
-        m_ui->mBtnClearKeyInfo->setEnabled(true);
+    if (const TokenItem item = selectedTokenItem()) {
+        if (item->GetTokenInfo()->m_bNeedClear) {
+            m_ui->mBtnClearKeyInfo->setEnabled(true);
+        }
+        setPinButtonsMode(item->GetTokenInfo()->m_devConfig.userPinAttr.bNeverSet == 1);
     }
+    showPinState();
     const TokenList list = pTokenList.load();
     _count = list ? static_cast<uint32_t>(list->GetCount()) : 0;
     _index = index;
@@ -162,6 +168,32 @@ void MivraToolsController::setKeyButtonsEnabled(bool enabled) {
     m_ui->mBtnChangePin->setEnabled(enabled);
     m_ui->mBtnChangeLabel->setEnabled(enabled);
     m_ui->mBtnViewKeyInfo->setEnabled(enabled);
+}
+
+void MivraToolsController::setPinButtonsMode(bool setMode) {
+    m_verifyButtonSetsPin = setMode;
+    m_changeButtonSetsPin = setMode;
+    m_ui->mBtnChangePin->setText(XOVLocalized::localizedStringForKey(
+        setMode ? QStringLiteral("STR_ID_SETPIN") : QStringLiteral("STR_ID_CHANGEPIN"), _lang));
+}
+
+void MivraToolsController::changePinButtonToChangeMode() {
+    m_changeButtonSetsPin = false;
+    m_ui->mBtnChangePin->setText(
+        XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_CHANGEPIN"), _lang));
+}
+
+void MivraToolsController::unhighlightChangePin() {
+    m_ui->mBtnChangePin->setDown(false);
+}
+
+void MivraToolsController::showPinState() {
+    const TokenItem item = selectedTokenItem();
+    const PinStateLine line =
+        item ? PinStateLine(item->GetTokenInfo()->m_devConfig, _lang) : PinStateLine();
+    m_ui->pinStateLabel->setText(line.text());
+    m_ui->pinStateLabel->setStyleSheet(line.isWarning() ? QStringLiteral("color: #b00020;")
+                                                        : QString());
 }
 
 MivraToolsController::TokenItem MivraToolsController::LookupTokenItem(uint32_t slotID) const {

@@ -1,0 +1,63 @@
+#include "ui/ops/SetPinOperation.h"
+
+#include "contract/XOVLocalized.h"
+#include "token/CMivraTokenItem.h"
+#include "ui/common/KeyOperationContext.h"
+#include "ui/ops/PadMessage.h"
+#include "ui/ops/PinPadEntry.h"
+
+namespace {
+
+constexpr qint64 kAlertCancel = 1000;
+
+}  // namespace
+
+bool SetPinOperation::confirm(KeyOperationContext& context) {
+    const QString text = QStringLiteral("%1").arg(XOVLocalized::localizedStringForKey(
+        QStringLiteral("InitPin_Windows_Prompt"), context.lang()));
+    return context.showAlertBlock(text, XOV_KEY(QStringLiteral("STR_ID_SETPIN")), true) !=
+           kAlertCancel;
+}
+
+void SetPinOperation::setPin() {
+    const uint32_t slotID = m_context.selectedSlotID();
+    if (slotID == 0 || !confirm(m_context)) {
+        return;
+    }
+    // Looked up after the alert: the key may have left meanwhile.
+    const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
+    if (!item) {
+        m_context.unhighlightChangePin();
+        return;
+    }
+    const QString lang = m_context.lang();
+    PinPadEntry entry(PINPAD_OP_SET, slotID, item->GetTokenInfo()->m_devConfig);
+    const uint32_t result = entry.setPIN(lang);
+
+    PadMessage message(lang, XOV_KEY("STR_ID_SETPIN"));
+    switch (result) {
+        case 0:
+            m_context.changePinButtonToChangeMode();
+            message.show(XOV_KEY("STR_ID_SETPIN"), XOV_KEY("STR_ID_SUCCESS"),
+                         PadMessage::Join::Blank);
+            m_context.refreshUKey(slotID);
+            break;
+        case TOKEN_ERR_CANCELLED:
+            message.show(XOV_KEY("STR_ID_SETPIN"), XOV_KEY("STR_ID_CANCEL"),
+                         PadMessage::Join::Blank);
+            break;
+        case TOKEN_ERR_PIN_LOCKED:
+        case TOKEN_ERR_PIN_BLOCKED:
+            message.show(XOV_KEY("PinBlocked"));
+            m_context.refreshUKey(slotID);
+            break;
+        case TOKEN_ERR_DEVICE:
+            message.show(XOV_KEY("STR_ID_SETPIN"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Blank);
+            break;
+        default:
+            message.show(XOV_KEY("STR_ID_SETPIN"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Blank);
+            m_context.refreshUKey(slotID);
+            break;
+    }
+    m_context.unhighlightChangePin();
+}

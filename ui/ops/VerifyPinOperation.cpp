@@ -1,0 +1,78 @@
+#include "ui/ops/VerifyPinOperation.h"
+
+#include "contract/Pkcs11.h"
+#include "contract/XOVLocalized.h"
+#include "token/CMivraTokenItem.h"
+#include "token/CMivraTokenManager.h"
+#include "ui/common/KeyOperationContext.h"
+#include "ui/ops/PadMessage.h"
+#include "ui/ops/PinPadEntry.h"
+#include "wex/CTraceFileAndLineInfo.h"
+
+namespace {
+
+constexpr uint32_t kMaxTriesInCode = 15;
+
+bool MustChangePin(const _S_DEV_CONFIG& config) {
+    return (config.appInfoRW.p11Info.flags & CKF_USER_PIN_TO_BE_CHANGED) != 0;
+}
+
+}  // namespace
+
+void VerifyPinOperation::btnVerifyPin() {
+    WEX_TRACE(&g_MivraToolTrace, 5, "\n\n+++++++++++++btnVerifyPin\n\n");
+    const QString lang = m_context.lang();
+    PadMessage message(lang, XOV_KEY("STR_ID_VERIFYPIN"));
+    WEX_TRACE(&g_MivraToolTrace, 5, "btnVerifyPin1111111\n");
+    const uint32_t slotID = m_context.selectedSlotID();
+    const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
+    if (!item) {
+        return;
+    }
+    const _S_DEV_CONFIG config = item->GetTokenInfo()->m_devConfig;
+    if (config.userPinAttr.bRemainTries == 0) {
+        message.show(XOV_KEY("PinBlocked"));
+        return;
+    }
+    WEX_TRACE(&g_MivraToolTrace, 5, "btnVerifyPin22222\n");
+    PinPadEntry entry(PINPAD_OP_VERIFY, slotID, config);
+    entry.param().bMustChangePin = MustChangePin(config) ? 1 : 0;
+    const uint32_t result = entry.login(lang);
+    if (entry.param().bMustChangePin == 1) {
+        refreshIfPinChanged(slotID);
+    }
+    report(result, slotID, message);
+}
+
+void VerifyPinOperation::refreshIfPinChanged(uint32_t slotID) {
+    CMivraTokenManager& manager = m_context.tokenManager();
+    const CMivraTokenManager::TokenItemPtr before = manager.LookupTokenItem(slotID);
+    if (!before || manager.LoadTokenInfo(before.get()) != 0) {
+        return;
+    }
+    const CMivraTokenManager::TokenItemPtr after = manager.LookupTokenItem(slotID);
+    if (after && !MustChangePin(after->GetTokenInfo()->m_devConfig)) {
+        m_context.refreshUKey(slotID);
+    }
+}
+
+void VerifyPinOperation::report(uint32_t result, uint32_t slotID, PadMessage& message) {
+    const uint32_t triesLeft = result - TOKEN_ERR_PIN_WRONG_BASE;
+    if (result == 0) {
+        message.show(XOV_KEY("STR_ID_VERIFYPIN"), XOV_KEY("STR_ID_SUCCESS"),
+                     PadMessage::Join::Blank);
+    } else if (result >= TOKEN_ERR_PIN_WRONG_BASE && triesLeft <= kMaxTriesInCode) {
+        const QString title = message.text(XOV_KEY("PAD_USE_TYPE_CHECKPIN"));
+        message.showText(title, triesLeft == 0
+                                    ? message.text(XOV_KEY("PinBlocked"))
+                                    : message.text(XOV_KEY("PinRemainTimes")).arg(triesLeft));
+    } else if (result == TOKEN_ERR_CANCELLED) {
+        return;
+    } else if (result == TOKEN_ERR_DEVICE) {
+        message.show(XOV_KEY("STR_ID_VERIFYPIN"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Blank);
+        return;
+    } else if (result != TOKEN_ERR_REMOVED) {
+        message.show(XOV_KEY("STR_ID_VERIFYPIN"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Blank);
+    }
+    m_context.refreshUKey(slotID);
+}
