@@ -31,6 +31,8 @@ public:
     virtual TokenItem LookupTokenItem(uint32_t slotID) const = 0;
     // The certificate chosen in the table; null when none is.
     virtual CertItem selectedCertItem() const = 0;
+    // The certificate of a row of the table; null outside the rows.
+    virtual CertItem certItemAtRow(int row) const = 0;
     // A warning alert: 1000 for the first button (Cancel with hasCancel, else OK), 1001 for
     // OK after Cancel.
     virtual qint64 showAlertBlock(const QString& text, const QString& titleKey, bool hasCancel) = 0;

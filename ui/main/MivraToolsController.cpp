@@ -114,6 +114,11 @@ void MivraToolsController::connectActions() {
         connect(pinButton, &QPushButton::clicked, this,
                 [this, pinButton] { pinButtonClicked(pinButton); });
     }
+    connect(m_ui->mBtnViewCert, &QPushButton::clicked, this, &MivraToolsController::btnViewCert);
+    connect(m_ui->mBtnDeleteCert, &QPushButton::clicked, this,
+            &MivraToolsController::btnDeleteCert);
+    connect(m_ui->certTableView, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { CertDoubleClick(index.row()); });
     connect(m_ui->mBtnRefresh, &QPushButton::clicked, this, &MivraToolsController::btnRefresh);
     connect(m_ui->mBtnRepair, &QPushButton::clicked, this, &MivraToolsController::btnRepair);
     connect(m_ui->mBtnLogoutSys, &QPushButton::clicked, this, &MivraToolsController::btnLogoutSys);

@@ -21,8 +21,10 @@
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/SlotDialogRegistry.h"
 #include "ui/ops/ChangePinOperation.h"
+#include "ui/ops/DeleteCertOperation.h"
 #include "ui/ops/SetPinOperation.h"
 #include "ui/ops/VerifyPinOperation.h"
+#include "ui/ops/ViewCertOperation.h"
 
 class CMivraCertItem;
 class CMivraTokenItem;
@@ -65,6 +67,9 @@ public:
     // Also queued by a list display that chooses a key without a PIN.
     void setPin() { m_setPin.setPin(); }
     void btnChangePin() { m_changePin.btnChangePin(); }
+    void btnViewCert() { m_viewCert.btnViewCert(); }
+    void CertDoubleClick(int clickedRow) { m_viewCert.CertDoubleClick(clickedRow); }
+    void btnDeleteCert() { m_deleteCert.btnDeleteCert(); }
 
     TreeNode* selectedKeyTreeNode() const { return _selectedKeyTreeNode; }
 
@@ -74,6 +79,7 @@ public:
     uint32_t selectedSlotID() const override;
     TokenItem LookupTokenItem(uint32_t slotID) const override;
     CertItem selectedCertItem() const override { return _selectedCertItem; }
+    CertItem certItemAtRow(int row) const override;
     CMivraTokenManager& tokenManager() override { return *mMivraManag; }
     SlotDialogRegistry& slotDialogs() override { return m_slotDialogs; }
     void changePinButtonToChangeMode() override;
@@ -154,6 +160,8 @@ private:
     VerifyPinOperation m_verifyPin{*this};
     SetPinOperation m_setPin{*this};
     ChangePinOperation m_changePin{*this};
+    ViewCertOperation m_viewCert{*this};
+    DeleteCertOperation m_deleteCert{*this};
     // Which operation each PIN button runs now.
     bool m_verifyButtonSetsPin = false;
     bool m_changeButtonSetsPin = false;

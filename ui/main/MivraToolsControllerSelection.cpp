@@ -4,12 +4,12 @@
 #include <QItemSelectionModel>
 
 #include "cert/CertDisplayFields.h"
+#include "cert/X509Ptr.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/PinStateLine.h"
-#include "ui/main/X509Ptr.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tree/SimpleNodeData.h"
 #include "ui/tree/SimpleTreeNode.h"
@@ -124,6 +124,17 @@ QString MivraToolsController::tableView(const QString& columnIdentifier, int row
         return CertDisplayFields::getStartTime(x509.get());
     }
     return CertDisplayFields::getEndTime(x509.get());
+}
+
+MivraToolsController::CertItem MivraToolsController::certItemAtRow(int row) const {
+    uint32_t slotID = 0;
+    int certIndex = 0;
+    if (!certNodeAt(row, &slotID, &certIndex)) {
+        return nullptr;
+    }
+    const TokenItem item = LookupTokenItem(slotID);
+    const CMivraCertItem* cert = item ? item->GetCertItem(certIndex + 1) : nullptr;
+    return cert != nullptr ? CertItem(item, cert) : nullptr;
 }
 
 void MivraToolsController::tableViewSelectionIsChanging() {

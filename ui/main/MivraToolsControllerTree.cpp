@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "cert/CertDisplayFields.h"
+#include "cert/X509Ptr.h"
 #include "token/CMivraTokenList.h"
 #include "ui/main/ComboBoxDataSource.h"
 #include "ui/main/MivraToolsController.h"
-#include "ui/main/X509Ptr.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tree/SimpleNodeData.h"
 #include "ui/tree/SimpleTreeNode.h"

@@ -35,6 +35,7 @@ ukeysim::testing::TempStore& MainWindowFixture::sharedStore() {
 }
 
 MainWindowFixture::MainWindowFixture() {
+    // Only records the language it is given; dialog tests switch to the real pad.
     CMivraPinpad::SetLibraryPath(PINPAD_STUB_PATH);
     // Every test starts in English, whatever an earlier one stored.
     XOVLocalized::SetValue(QStringLiteral("1033"), QStringLiteral("langId"), true);

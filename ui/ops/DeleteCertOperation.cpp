@@ -1,0 +1,99 @@
+#include "ui/ops/DeleteCertOperation.h"
+
+#include "contract/XOVLocalized.h"
+#include "token/CMivraTokenItem.h"
+#include "ui/ops/DeleteCertWarningWindowController.h"
+#include "ui/ops/KeyParams.h"
+#include "ui/ops/MultiCertRequest.h"
+#include "ui/ops/PadMessage.h"
+
+namespace {
+
+constexpr size_t kContainersSize = 256;
+
+bool SameKey(const CMivraTokenItem& a, const CMivraTokenItem& b) {
+    return a.GetTokenInfo()->GetSerialNum() == b.GetTokenInfo()->GetSerialNum();
+}
+
+}  // namespace
+
+DeleteCertOperation::DeleteCertOperation(KeyOperationContext& context) : m_context(context) {}
+
+DeleteCertOperation::~DeleteCertOperation() = default;
+
+void DeleteCertOperation::btnDeleteCert() {
+    const uint32_t slotID = m_context.selectedSlotID();
+    // What is deleted is decided now; the key is looked up again after the warning.
+    const KeyOperationContext::CertItem cert = m_context.selectedCertItem();
+    const KeyOperationContext::TokenItem chosenKey = m_context.LookupTokenItem(slotID);
+    if (!cert || !chosenKey || !warn(slotID)) {
+        return;
+    }
+    PadMessage message(m_context.lang(), XOV_KEY("STR_ID_C_DELCERT"));
+    const KeyOperationContext::TokenItem key = m_context.LookupTokenItem(slotID);
+    if (!key || !SameKey(*key, *chosenKey)) {
+        message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
+        return;
+    }
+    if (key->GetTokenInfo()->m_devConfig.userPinAttr.bRemainTries == 0) {
+        message.show(XOV_KEY("PinBlocked"), true);
+        message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
+        return;
+    }
+    uint32_t multiCertMode = 0;
+    if (KeyParams::queryMultiCertMode(slotID, &multiCertMode) != 0) {
+        return;
+    }
+    report(deleteCertificate(*key, *cert, slotID, multiCertMode), slotID, message);
+}
+
+bool DeleteCertOperation::warn(uint32_t slotID) {
+    if (!mDeleteCertWarningViewController) {
+        mDeleteCertWarningViewController =
+            std::make_unique<DeleteCertWarningWindowController>(m_context.dialogParent());
+    }
+    DeleteCertWarningWindowController& warning = *mDeleteCertWarningViewController;
+    warning.setLang(m_context.lang());
+    warning.refreshUILanguage();
+    warning.setSlotID(slotID);
+    return warning.runModalDialog() == 1;
+}
+
+uint32_t DeleteCertOperation::deleteCertificate(const CMivraTokenItem& key,
+                                                const CMivraCertItem& cert, uint32_t slotID,
+                                                uint32_t multiCertMode) {
+    if (multiCertMode == 0) {
+        return key.DeleteCert(cert.m_strName, slotID, 0);
+    }
+    MultiCertRequest request(slotID, kContainersSize);
+    if (!request.append(cert)) {
+        return CMivraTokenItem::MIVRA_ERR_FAILED;
+    }
+    return key.DeleteSm2Cert(request.record(), sizeof(_CSP_MULTI_CERTS_KEYID));
+}
+
+void DeleteCertOperation::report(uint32_t result, uint32_t slotID, PadMessage& message) {
+    switch (result) {
+        case 0:
+            KeyParams::appendDataChangedEvent(slotID);
+            message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_SUCCESS"),
+                         PadMessage::Join::Tight);
+            m_context.refreshUKey(slotID);
+            return;
+        case TOKEN_ERR_PIN_BLOCKED:
+            message.show(XOV_KEY("PinBlocked"), true);
+            break;
+        case CMivraTokenItem::MIVRA_ERR_DEVICE:
+        case CMivraTokenItem::MIVRA_ERR_CANCELED:
+        case TOKEN_ERR_DEVICE:
+        case TOKEN_ERR_CANCELLED:
+            message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"),
+                         PadMessage::Join::Tight);
+            m_context.ShowTokenListInMainThread();
+            return;
+        default:
+            break;
+    }
+    message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
+    m_context.refreshUKey(slotID);
+}
