@@ -45,15 +45,17 @@ ModalDriver& ModalDriver::then(Step step) {
 }
 
 bool ModalDriver::waitForAll() {
-    return QTest::qWaitFor([this] { return m_steps.empty(); }, m_timeoutMs);
+    return QTest::qWaitFor([this] { return m_steps.empty() && m_running == 0; }, m_timeoutMs);
 }
 
 void ModalDriver::poll() {
     if (!m_last.isNull() && !m_last->isVisible()) {
-        m_last = nullptr;  // a reused dialog counts again when it comes back
+        m_last = nullptr;
     }
     QWidget* modal = QApplication::activeModalWidget();
-    const bool fresh = modal != nullptr && modal->isVisible() && modal != m_last.data();
+    // A window whose step still runs (it opened another one) is not new when it comes back.
+    const bool fresh = modal != nullptr && modal->isVisible() && modal != m_last.data() &&
+                       !m_inStep.contains(modal);
     if (!fresh) {
         if (!m_steps.empty() && m_sinceProgress.elapsed() > m_timeoutMs) {
             ADD_FAILURE() << "no modal window came for the next step within " << m_timeoutMs
@@ -73,13 +75,35 @@ void ModalDriver::poll() {
         dismiss(modal);
         return;
     }
-    const Step step = std::move(m_steps.front());
-    m_steps.pop_front();
+    // Run from the event loop, not inside this timer's call: a step that opens another modal
+    // window blocks in it, and the timer must go on serving that one.
     QPointer<QWidget> guard(modal);
-    step(modal);
-    if (!guard.isNull() && guard->isVisible()) {
-        dismiss(guard);
-    }
+    ++m_running;
+    m_inStep.append(modal);
+    QMetaObject::invokeMethod(
+        &m_timer,
+        [this, guard, step = std::move(m_steps.front())] {
+            const struct Done {
+                ModalDriver& driver;
+                QWidget* modal;
+                ~Done() {
+                    --driver.m_running;
+                    driver.m_inStep.removeOne(modal);
+                }
+            } done{*this, guard.data()};
+            if (guard.isNull()) {
+                return;
+            }
+            step(guard);
+            if (!guard.isNull() && guard->isVisible()) {
+                dismiss(guard);
+            }
+            if (guard.isNull() || !guard->isVisible()) {
+                m_last = nullptr;  // a reused dialog counts again when it comes back
+            }
+        },
+        Qt::QueuedConnection);
+    m_steps.pop_front();
 }
 
 void ModalDriver::type(QWidget* modal, const char* objectName, const QString& text) {

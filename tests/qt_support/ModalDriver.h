@@ -51,5 +51,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceProgress;
     QPointer<QWidget> m_last;
+    // Steps queued or running, and their windows.
+    int m_running = 0;
+    QList<QWidget*> m_inStep;
     QStringList m_seen;
 };

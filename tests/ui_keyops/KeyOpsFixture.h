@@ -2,6 +2,7 @@
 // modal windows that the test drives.
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 

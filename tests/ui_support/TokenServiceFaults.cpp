@@ -25,6 +25,10 @@ ManTokenParamFn Library() {
 
 }  // namespace
 
+TokenServiceFaults::TokenServiceFaults() {
+    g_calls.clear();
+}
+
 TokenServiceFaults::TokenServiceFaults(uint32_t paramId, uint32_t code) {
     g_fault = {true, paramId, code};
     g_calls.clear();

@@ -8,12 +8,14 @@
 
 class TokenServiceFaults {
 public:
+    // Records the calls, with no fault.
+    TokenServiceFaults();
     // While it lives, parameter `paramId` answers `code` without reaching the key.
     TokenServiceFaults(uint32_t paramId, uint32_t code);
     ~TokenServiceFaults();
     TokenServiceFaults(const TokenServiceFaults&) = delete;
     TokenServiceFaults& operator=(const TokenServiceFaults&) = delete;
 
-    // Calls of any parameter id since the first fault was set, in order.
+    // The parameter ids called since the last one was made, in order.
     static const std::vector<uint32_t>& calls();
 };
