@@ -16,10 +16,12 @@ import subprocess
 import sys
 import tempfile
 
-PROGRAMS = ["bench/wex/wex_bench", "bench/cert/cert_bench", "bench/token/token_bench"]
+PROGRAMS = ["bench/wex/wex_bench", "bench/cert/cert_bench", "bench/token/token_bench",
+            "bench/keyops/keyops_bench"]
 PAIRS = [("<WexMap>", "<StdMap>"), ("Wex/", "Std/"),
          ("BM_ASN1_TIME_get", "BM_OpenSSL_ASN1_TIME_to_tm_timegm"),
-         ("BM_LoadTokenList_ZEDA", "BM_Pkcs11ToolListObjects")]
+         ("BM_LoadTokenList_ZEDA", "BM_Pkcs11ToolListObjects"),
+         ("_TokenService", "_Pkcs11Tool"), ("_KeyModel", "_Pkcs11Tool")]
 
 
 def run(program, repetitions):

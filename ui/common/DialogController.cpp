@@ -1,7 +1,10 @@
 #include "ui/common/DialogController.h"
 
 #include <QDialog>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "contract/XOVLocalized.h"
 #include "ui/common/SlotDialogRegistry.h"
@@ -94,7 +97,14 @@ void DialogController::bringToFront() {
     dialog->adjustSize();
     if (m_parentWindow != nullptr) {
         const QRect parent = m_parentWindow->window()->frameGeometry();
-        dialog->move(parent.center() - dialog->rect().center());
+        QPoint topLeft = parent.center() - dialog->rect().center();
+        // A dialog taller or wider than the window still starts on the screen.
+        if (const QScreen* screen = m_parentWindow->screen()) {
+            const QRect available = screen->availableGeometry();
+            topLeft.setX(std::max(topLeft.x(), available.left()));
+            topLeft.setY(std::max(topLeft.y(), available.top()));
+        }
+        dialog->move(topLeft);
     }
     dialog->raise();
     dialog->activateWindow();

@@ -55,7 +55,6 @@ void CertificateDetailsController::applyLanguage() {
         table->setItem(row, 1, value);
         ++row;
     }
-    table->resizeRowsToContents();
     showValidity(cert != nullptr, details.validity());
 }
 
