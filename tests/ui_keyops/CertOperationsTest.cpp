@@ -103,7 +103,10 @@ TEST_F(CertOperationsTest, DeletionRemovesTheContainerAndAnnouncesItBeforeTheMes
         QStringLiteral("pkcs11-tool"),
         {QStringLiteral("--module"), QStringLiteral(PKCS11_MODULE_PATH),
          QStringLiteral("--list-objects"), QStringLiteral("--type"), QStringLiteral("cert")});
-    if (tool.waitForFinished(kTimeoutMs) && tool.exitStatus() == QProcess::NormalExit) {
+    // Without pkcs11-tool, or where it cannot load the module (a sanitizer build), only the
+    // store is compared.
+    if (tool.waitForFinished(kTimeoutMs) && tool.exitStatus() == QProcess::NormalExit &&
+        tool.exitCode() == 0) {
         const QByteArray listing = tool.readAllStandardOutput();
         EXPECT_FALSE(listing.contains(QByteArray("sm2-cert").toHex())) << listing.toStdString();
         EXPECT_TRUE(listing.contains(QByteArray("rsa-cert").toHex())) << listing.toStdString();
