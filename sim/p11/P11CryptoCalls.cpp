@@ -56,8 +56,10 @@ EvpPkeyPtr P11CryptoCalls::keyFor(P11Operation::Kind kind, const KeyObject& key,
     if (rule.keyClass == CKO_PUBLIC_KEY) {
         return P11KeyMaterial::rsaPublicOf(key);
     }
-    // Using a private key is what the PIN protects.
-    token.requireLogin();
+    // Using a private key is what the PIN protects, unless its creator made it public.
+    if (view.isPrivate()) {
+        token.requireLogin();
+    }
     return P11KeyMaterial::privateOf(key);
 }
 
@@ -179,6 +181,14 @@ CK_RV P11CryptoCalls::generateRandom(CK_SESSION_HANDLE session, CK_BYTE_PTR out,
         return CKR_FUNCTION_FAILED;
     }
     return CKR_OK;
+}
+
+CK_RV P11CryptoCalls::seedRandom(CK_SESSION_HANDLE session, CK_BYTE_PTR seed, CK_ULONG length) {
+    if (seed == nullptr && length > 0) {
+        return CKR_ARGUMENTS_BAD;
+    }
+    P11Token token(m_module, session);
+    return CKR_RANDOM_SEED_NOT_SUPPORTED;
 }
 
 }  // namespace ukeysim::p11

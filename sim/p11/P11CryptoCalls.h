@@ -32,6 +32,8 @@ public:
                           CK_OBJECT_HANDLE_PTR publicKey, CK_OBJECT_HANDLE_PTR privateKey);
     CK_RV generateKey(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechanism);
     CK_RV generateRandom(CK_SESSION_HANDLE session, CK_BYTE_PTR out, CK_ULONG length);
+    // The generator seeds itself; a client's seed is not taken.
+    CK_RV seedRandom(CK_SESSION_HANDLE session, CK_BYTE_PTR seed, CK_ULONG length);
 
 private:
     // The session's operation of that kind; throws CKR_OPERATION_NOT_INITIALIZED.

@@ -124,3 +124,8 @@ P11_EXPORT CK_RV C_GenerateRandom(CK_SESSION_HANDLE session, CK_BYTE_PTR out, CK
     return P11Guard::run(
         [&] { return P11CryptoCalls(P11Module::instance()).generateRandom(session, out, length); });
 }
+
+P11_EXPORT CK_RV C_SeedRandom(CK_SESSION_HANDLE session, CK_BYTE_PTR seed, CK_ULONG length) {
+    return P11Guard::run(
+        [&] { return P11CryptoCalls(P11Module::instance()).seedRandom(session, seed, length); });
+}

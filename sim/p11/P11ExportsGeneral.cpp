@@ -92,3 +92,18 @@ P11_EXPORT CK_RV C_SetPIN(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR oldPin, CK_
             .setPin(session, oldPin, oldLength, newPin, newLength);
     });
 }
+
+P11_EXPORT CK_RV C_InitPIN(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR pin, CK_ULONG pinLength) {
+    return P11Guard::run(
+        [&] { return P11SessionCalls(P11Module::instance()).initPin(session, pin, pinLength); });
+}
+
+P11_EXPORT CK_RV C_GetFunctionStatus(CK_SESSION_HANDLE session) {
+    return P11Guard::run(
+        [&] { return P11SessionCalls(P11Module::instance()).functionStatus(session); });
+}
+
+P11_EXPORT CK_RV C_CancelFunction(CK_SESSION_HANDLE session) {
+    return P11Guard::run(
+        [&] { return P11SessionCalls(P11Module::instance()).functionStatus(session); });
+}

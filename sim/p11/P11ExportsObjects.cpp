@@ -16,6 +16,15 @@ P11_EXPORT CK_RV C_CreateObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PTR temp
     });
 }
 
+P11_EXPORT CK_RV C_CopyObject(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
+                              CK_ATTRIBUTE_PTR templ, CK_ULONG attributeCount,
+                              CK_OBJECT_HANDLE_PTR newObject) {
+    return P11Guard::run([&] {
+        return P11ObjectCalls(P11Module::instance())
+            .copyObject(session, object, templ, attributeCount, newObject);
+    });
+}
+
 P11_EXPORT CK_RV C_DestroyObject(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object) {
     return P11Guard::run(
         [&] { return P11ObjectCalls(P11Module::instance()).destroyObject(session, object); });

@@ -83,6 +83,12 @@ EvpPkeyPtr P11KeyMaterial::rsaFromComponents(const AttributeMap& attributes) {
                         EVP_PKEY_KEYPAIR);
 }
 
+bool P11KeyMaterial::isUsableExponent(const Bytes& publicExponent) {
+    const BnPtr exponent = bignum(publicExponent);
+    return exponent && BN_num_bits(exponent.get()) <= kMaxExponentBits &&
+           BN_is_odd(exponent.get()) && !BN_is_one(exponent.get());
+}
+
 EvpPkeyPtr P11KeyMaterial::generateRsa(unsigned long bits, const Bytes& publicExponent) {
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(
         EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));

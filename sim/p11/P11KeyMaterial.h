@@ -21,6 +21,9 @@ public:
     static EvpPkeyPtr privateOf(const KeyObject& object);
     // From the eight RSA components of an import template; null when they do not form a key.
     static EvpPkeyPtr rsaFromComponents(const AttributeMap& attributes);
+    // Odd, at least 3 and at most kMaxExponentBits: others make key generation fail or crawl.
+    static constexpr int kMaxExponentBits = 256;
+    static bool isUsableExponent(const Bytes& publicExponent);
     // Null when OpenSSL refuses the size or exponent.
     static EvpPkeyPtr generateRsa(unsigned long bits, const Bytes& publicExponent);
 

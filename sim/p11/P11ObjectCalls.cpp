@@ -5,6 +5,7 @@
 #include "sim/p11/P11Error.h"
 #include "sim/p11/P11ObjectFactory.h"
 #include "sim/p11/P11ObjectView.h"
+#include "sim/p11/P11Template.h"
 #include "sim/p11/P11Token.h"
 
 namespace ukeysim::p11 {
@@ -27,11 +28,16 @@ bool P11ObjectCalls::isReadOnlyAttribute(CK_ATTRIBUTE_TYPE type) {
         case CKA_ALWAYS_SENSITIVE:
         case CKA_NEVER_EXTRACTABLE:
         case CKA_LOCAL:
+        case CKA_KEY_GEN_MECHANISM:
         case CKA_MODIFIABLE:
             return true;
         default:
             return KeyObject::isInternal(type);
     }
+}
+
+bool P11ObjectCalls::isChosenOnCopy(CK_ATTRIBUTE_TYPE type) {
+    return type == CKA_TOKEN || type == CKA_PRIVATE || type == CKA_MODIFIABLE;
 }
 
 CK_RV P11ObjectCalls::createObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PTR templ,
@@ -40,14 +46,51 @@ CK_RV P11ObjectCalls::createObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PTR t
         return CKR_ARGUMENTS_BAD;
     }
     P11Token token(m_module, session);
-    AttributeMap attributes = P11ObjectFactory::forCreate(templ, attributeCount);
+    *object = add(token, P11ObjectFactory::forCreate(templ, attributeCount));
+    return CKR_OK;
+}
+
+CK_OBJECT_HANDLE P11ObjectCalls::add(P11Token& token, AttributeMap attributes) {
     if (P11ObjectFactory::isTokenObject(attributes)) {
         token.requireReadWrite();
     }
     if (P11ObjectFactory::isPrivateObject(attributes)) {
         token.requireLogin();
     }
-    *object = token.create(std::move(attributes));
+    return token.create(std::move(attributes));
+}
+
+CK_RV P11ObjectCalls::copyObject(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
+                                 CK_ATTRIBUTE_PTR templ, CK_ULONG attributeCount,
+                                 CK_OBJECT_HANDLE_PTR newObject) {
+    if ((templ == nullptr && attributeCount > 0) || newObject == nullptr) {
+        return CKR_ARGUMENTS_BAD;
+    }
+    P11Token token(m_module, session);
+    const KeyObject& source = token.object(object, CKR_OBJECT_HANDLE_INVALID);
+    const P11ObjectView view(source);
+    if (!view.isCopyable()) {
+        return CKR_ACTION_PROHIBITED;
+    }
+    // Only the user copies a private object (a private key is visible without login).
+    if (view.isPrivate()) {
+        token.requireLogin();
+    }
+    AttributeMap attributes = source.attributes();
+    for (const CK_ATTRIBUTE_TYPE type : {CKA_TOKEN, CKA_PRIVATE}) {
+        attributes[type] = *view.attribute(type);
+    }
+    for (auto& [type, bytes] : P11ObjectFactory::fromTemplate(templ, attributeCount)) {
+        if (isReadOnlyAttribute(type) && !isChosenOnCopy(type)) {
+            return CKR_ATTRIBUTE_READ_ONLY;
+        }
+        attributes.insert_or_assign(type, std::move(bytes));
+    }
+    // A copy cannot shed the PIN's protection.
+    if (view.isPrivate() && !P11ObjectFactory::isPrivateObject(attributes)) {
+        return CKR_ATTRIBUTE_READ_ONLY;
+    }
+    *newObject = add(token, std::move(attributes));
     return CKR_OK;
 }
 
@@ -106,6 +149,7 @@ CK_RV P11ObjectCalls::findObjectsInit(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PT
     if (templ == nullptr && attributeCount > 0) {
         return CKR_ARGUMENTS_BAD;
     }
+    P11Template::requireValues(templ, attributeCount);
     P11Token token(m_module, session);
     if (token.session().isFinding()) {
         return CKR_OPERATION_ACTIVE;

@@ -3,6 +3,7 @@
 
 #include "contract/Pkcs11.h"
 #include "sim/p11/P11Module.h"
+#include "sim/p11/P11Token.h"
 
 namespace ukeysim::p11 {
 
@@ -12,6 +13,10 @@ public:
 
     CK_RV createObject(CK_SESSION_HANDLE session, CK_ATTRIBUTE_PTR templ, CK_ULONG attributeCount,
                        CK_OBJECT_HANDLE_PTR object);
+    // C_CopyObject: the template may change CKA_TOKEN, CKA_PRIVATE (never to false),
+    // CKA_MODIFIABLE and the attributes C_SetAttributeValue may change.
+    CK_RV copyObject(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ATTRIBUTE_PTR templ,
+                     CK_ULONG attributeCount, CK_OBJECT_HANDLE_PTR newObject);
     CK_RV destroyObject(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object);
     CK_RV getObjectSize(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object, CK_ULONG_PTR size);
     CK_RV getAttributeValue(CK_SESSION_HANDLE session, CK_OBJECT_HANDLE object,
@@ -26,6 +31,9 @@ public:
 
 private:
     static bool isReadOnlyAttribute(CK_ATTRIBUTE_TYPE type);
+    static bool isChosenOnCopy(CK_ATTRIBUTE_TYPE type);
+    // Creates the object with the session and login rules of its CKA_TOKEN and CKA_PRIVATE.
+    static CK_OBJECT_HANDLE add(P11Token& token, AttributeMap attributes);
 
     P11Module& m_module;
 };

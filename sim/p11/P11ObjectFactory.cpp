@@ -6,6 +6,7 @@
 
 #include "sim/p11/P11Error.h"
 #include "sim/p11/P11KeyMaterial.h"
+#include "sim/p11/P11Template.h"
 
 namespace ukeysim::p11 {
 
@@ -44,14 +45,12 @@ std::optional<bool> boolOf(const AttributeMap& attributes, CK_ATTRIBUTE_TYPE typ
 }  // namespace
 
 AttributeMap P11ObjectFactory::fromTemplate(const CK_ATTRIBUTE* templ, CK_ULONG attributeCount) {
+    P11Template::requireValues(templ, attributeCount);
     AttributeMap attributes;
     for (CK_ULONG i = 0; i < attributeCount; ++i) {
         const CK_ATTRIBUTE& entry = templ[i];
-        if (KeyObject::isInternal(entry.type)) {
+        if (!P11Template::isKnownType(entry.type)) {
             throw P11Error(CKR_ATTRIBUTE_TYPE_INVALID);
-        }
-        if (entry.pValue == nullptr && entry.ulValueLen > 0) {
-            throw P11Error(CKR_ATTRIBUTE_VALUE_INVALID);
         }
         const auto* bytes = static_cast<const uint8_t*>(entry.pValue);
         if (!attributes.emplace(entry.type, Bytes(bytes, bytes + entry.ulValueLen)).second) {
@@ -93,8 +92,21 @@ void P11ObjectFactory::requireClass(AttributeMap& attributes, CK_OBJECT_CLASS cl
     attributes[CKA_CLASS] = KeyObject::ulongValue(cls);
 }
 
-AttributeMap P11ObjectFactory::forCreate(const CK_ATTRIBUTE* templ, CK_ULONG attributeCount) {
+AttributeMap P11ObjectFactory::newObjectTemplate(const CK_ATTRIBUTE* templ,
+                                                 CK_ULONG attributeCount) {
     AttributeMap attributes = fromTemplate(templ, attributeCount);
+    // Where a key comes from is the module's to say.
+    for (const CK_ATTRIBUTE_TYPE origin :
+         {CKA_LOCAL, CKA_KEY_GEN_MECHANISM, CKA_ALWAYS_SENSITIVE, CKA_NEVER_EXTRACTABLE}) {
+        if (attributes.contains(origin)) {
+            throw P11Error(CKR_ATTRIBUTE_READ_ONLY);
+        }
+    }
+    return attributes;
+}
+
+AttributeMap P11ObjectFactory::forCreate(const CK_ATTRIBUTE* templ, CK_ULONG attributeCount) {
+    AttributeMap attributes = newObjectTemplate(templ, attributeCount);
     const std::optional<unsigned long> cls = ulongOf(attributes, CKA_CLASS);
     if (!cls) {
         throw P11Error(CKR_TEMPLATE_INCOMPLETE);
@@ -177,8 +189,8 @@ std::pair<AttributeMap, AttributeMap> P11ObjectFactory::rsaKeyPair(const CK_ATTR
                                                                    CK_ULONG publicCount,
                                                                    const CK_ATTRIBUTE* privateTempl,
                                                                    CK_ULONG privateCount) {
-    AttributeMap publicKey = fromTemplate(publicTempl, publicCount);
-    AttributeMap privateKey = fromTemplate(privateTempl, privateCount);
+    AttributeMap publicKey = newObjectTemplate(publicTempl, publicCount);
+    AttributeMap privateKey = newObjectTemplate(privateTempl, privateCount);
     requireClass(publicKey, CKO_PUBLIC_KEY);
     requireClass(privateKey, CKO_PRIVATE_KEY);
     const std::optional<unsigned long> bits = ulongOf(publicKey, CKA_MODULUS_BITS);
@@ -189,6 +201,9 @@ std::pair<AttributeMap, AttributeMap> P11ObjectFactory::rsaKeyPair(const CK_ATTR
         throw P11Error(CKR_KEY_SIZE_RANGE);
     }
     const auto exponent = publicKey.find(CKA_PUBLIC_EXPONENT);
+    if (exponent != publicKey.end() && !P11KeyMaterial::isUsableExponent(exponent->second)) {
+        throw P11Error(CKR_ATTRIBUTE_VALUE_INVALID);
+    }
     const EvpPkeyPtr key = P11KeyMaterial::generateRsa(
         *bits, exponent == publicKey.end() ? Bytes{0x01, 0x00, 0x01} : exponent->second);
     if (!key) {
@@ -199,6 +214,7 @@ std::pair<AttributeMap, AttributeMap> P11ObjectFactory::rsaKeyPair(const CK_ATTR
         (*half)[CKA_MODULUS] = P11KeyMaterial::bignumOf(key.get(), OSSL_PKEY_PARAM_RSA_N);
         (*half)[CKA_PUBLIC_EXPONENT] = P11KeyMaterial::bignumOf(key.get(), OSSL_PKEY_PARAM_RSA_E);
         (*half)[CKA_LOCAL] = KeyObject::boolValue(true);
+        (*half)[CKA_KEY_GEN_MECHANISM] = KeyObject::ulongValue(CKM_RSA_PKCS_KEY_PAIR_GEN);
     }
     completePublicKey(publicKey);
     privateKey[KeyObject::kInternalPkcs8] = P11KeyMaterial::pkcs8Of(key.get());

@@ -26,6 +26,8 @@ public:
     static bool isPrivateObject(const AttributeMap& attributes);
 
 private:
+    // A client template for a new object, without the attributes telling a key's origin.
+    static AttributeMap newObjectTemplate(const CK_ATTRIBUTE* templ, CK_ULONG attributeCount);
     static void completeCommon(AttributeMap& attributes, CK_OBJECT_CLASS cls);
     static void requireClass(AttributeMap& attributes, CK_OBJECT_CLASS cls);
     static void completePublicKey(AttributeMap& attributes);

@@ -39,6 +39,10 @@ bool P11ObjectView::isModifiable() const {
     return m_object.getBool(CKA_MODIFIABLE).value_or(true);
 }
 
+bool P11ObjectView::isCopyable() const {
+    return m_object.getBool(CKA_COPYABLE).value_or(true);
+}
+
 bool P11ObjectView::isSensitive(CK_ATTRIBUTE_TYPE type) const {
     const CK_OBJECT_CLASS cls = objectClass();
     return (cls == CKO_PRIVATE_KEY || cls == CKO_SECRET_KEY) && isSecretComponent(type);
@@ -48,10 +52,20 @@ std::optional<Bytes> P11ObjectView::defaultOf(CK_ATTRIBUTE_TYPE type) const {
     const CK_OBJECT_CLASS cls = objectClass();
     const bool isKey = cls == CKO_PRIVATE_KEY || cls == CKO_PUBLIC_KEY;
     switch (type) {
+        // Session objects always hold CKA_TOKEN; objects on the key may not.
+        case CKA_TOKEN:
+            return KeyObject::boolValue(true);
         // Capabilities the keys do not have, so that clients need not guess.
         case CKA_LOCAL:
         case CKA_DERIVE:
             return isKey ? std::optional(KeyObject::boolValue(false)) : std::nullopt;
+        // Keys not generated here: their origin is unknown, and an imported private key was
+        // readable before (generated and container keys hold these attributes).
+        case CKA_KEY_GEN_MECHANISM:
+            return isKey ? std::optional(KeyObject::ulongValue(CK_UNAVAILABLE_INFORMATION))
+                         : std::nullopt;
+        case CKA_ALWAYS_SENSITIVE:
+        case CKA_NEVER_EXTRACTABLE:
         case CKA_UNWRAP:
         case CKA_SIGN_RECOVER:
         case CKA_ALWAYS_AUTHENTICATE:
@@ -64,10 +78,9 @@ std::optional<Bytes> P11ObjectView::defaultOf(CK_ATTRIBUTE_TYPE type) const {
         case CKA_PRIVATE:
             return KeyObject::boolValue(isPrivate());
         case CKA_MODIFIABLE:
+        case CKA_COPYABLE:
         case CKA_DESTROYABLE:
             return KeyObject::boolValue(true);
-        case CKA_COPYABLE:
-            return KeyObject::boolValue(false);
         case CKA_LABEL:
             return Bytes{};
         default:
@@ -78,9 +91,6 @@ std::optional<Bytes> P11ObjectView::defaultOf(CK_ATTRIBUTE_TYPE type) const {
 std::optional<Bytes> P11ObjectView::attribute(CK_ATTRIBUTE_TYPE type) const {
     if (KeyObject::isInternal(type)) {
         return std::nullopt;
-    }
-    if (type == CKA_TOKEN) {
-        return KeyObject::boolValue(true);
     }
     if (const Bytes* stored = m_object.get(type)) {
         return *stored;

@@ -1,5 +1,5 @@
-// What a PKCS#11 client sees of a key object. Every object of a key is a token object;
-// missing common attributes read as their defaults. Private key objects are key references:
+// What a PKCS#11 client sees of a key object or a session object; missing common
+// attributes read as their defaults. Private key objects are key references:
 // their handle and public attributes are visible without a login (key type, modulus, EC
 // point, vendor attributes), while their secret components are sensitive and never leave
 // the module. Other objects with CKA_PRIVATE true stay hidden until the user logs in.
@@ -20,6 +20,7 @@ public:
     bool isPrivate() const;
     bool isVisible(bool loggedIn) const;
     bool isModifiable() const;
+    bool isCopyable() const;
     // Nullopt for attributes the object does not have and for internal ones.
     std::optional<Bytes> attribute(CK_ATTRIBUTE_TYPE type) const;
     bool isSensitive(CK_ATTRIBUTE_TYPE type) const;

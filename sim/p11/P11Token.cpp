@@ -3,7 +3,6 @@
 #include "sim/p11/P11Error.h"
 #include "sim/p11/P11ObjectFactory.h"
 #include "sim/p11/P11ObjectView.h"
-#include "sim/store/LoginRegistry.h"
 
 namespace ukeysim::p11 {
 
@@ -22,6 +21,10 @@ P11Token::P11Token(P11Module& module, CK_SESSION_HANDLE session)
 
 bool P11Token::isLoggedIn() const {
     return LoginRegistry::instance().isLoggedIn(m_session->stamp());
+}
+
+std::optional<LoginRegistry::Role> P11Token::role() const {
+    return LoginRegistry::instance().roleOf(m_session->stamp());
 }
 
 void P11Token::requireReadWrite() const {

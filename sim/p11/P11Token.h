@@ -4,11 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "contract/Pkcs11.h"
 #include "sim/p11/P11Module.h"
 #include "sim/p11/P11Session.h"
+#include "sim/store/LoginRegistry.h"
 
 namespace ukeysim::p11 {
 
@@ -19,8 +21,11 @@ public:
     P11Token(P11Module& module, CK_SESSION_HANDLE session);
 
     P11Session& session() { return *m_session; }
+    const P11Session& session() const { return *m_session; }
     const VirtualKey& key() const { return *m_key; }
+    // The user is logged in (not the officer).
     bool isLoggedIn() const;
+    std::optional<LoginRegistry::Role> role() const;
     void requireReadWrite() const;
     void requireLogin() const;
 

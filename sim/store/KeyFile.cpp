@@ -63,16 +63,27 @@ T number(const json& object, const char* field) {
     return static_cast<T>(node.get<uint64_t>());
 }
 
-json pinToJson(const VirtualKey& key) {
-    json pin = {{"neverSet", key.pinNeverSet},          {"maxTries", key.maxTries},
-                {"remainingTries", key.remainingTries}, {"minLength", key.minPinLength},
-                {"maxLength", key.maxPinLength},        {"hash", nullptr}};
-    if (key.userPin) {
-        pin["hash"] = {{"salt", toHex(key.userPin->salt())},
-                       {"iterations", key.userPin->iterations()},
-                       {"pbkdf2Sha256", toHex(key.userPin->hash())}};
+json hashToJson(const std::optional<PinHash>& hash) {
+    if (!hash) {
+        return nullptr;
     }
-    return pin;
+    return {{"salt", toHex(hash->salt())},
+            {"iterations", hash->iterations()},
+            {"pbkdf2Sha256", toHex(hash->hash())}};
+}
+
+std::optional<PinHash> hashFromJson(const json& hash) {
+    if (hash.is_null()) {
+        return std::nullopt;
+    }
+    return PinHash(fromHex(hash.at("salt").get<std::string>()), number<uint32_t>(hash, "iterations"),
+                   fromHex(hash.at("pbkdf2Sha256").get<std::string>()));
+}
+
+json pinToJson(const VirtualKey& key) {
+    return {{"neverSet", key.pinNeverSet},          {"maxTries", key.maxTries},
+            {"remainingTries", key.remainingTries}, {"minLength", key.minPinLength},
+            {"maxLength", key.maxPinLength},        {"hash", hashToJson(key.userPin)}};
 }
 
 void pinFromJson(const json& pin, VirtualKey& key) {
@@ -81,12 +92,24 @@ void pinFromJson(const json& pin, VirtualKey& key) {
     key.remainingTries = number<uint8_t>(pin, "remainingTries");
     key.minPinLength = number<uint32_t>(pin, "minLength");
     key.maxPinLength = number<uint32_t>(pin, "maxLength");
-    const json& hash = pin.at("hash");
-    if (!hash.is_null()) {
-        key.userPin.emplace(fromHex(hash.at("salt").get<std::string>()),
-                            number<uint32_t>(hash, "iterations"),
-                            fromHex(hash.at("pbkdf2Sha256").get<std::string>()));
+    key.userPin = hashFromJson(pin.at("hash"));
+}
+
+json soPinToJson(const VirtualKey& key) {
+    return {{"maxTries", key.soMaxTries},
+            {"remainingTries", key.soRemainingTries},
+            {"hash", hashToJson(key.soPin)}};
+}
+
+// Files written before keys had an officer have no "soPin".
+void soPinFromJson(const json& root, VirtualKey& key) {
+    if (!root.contains("soPin")) {
+        return;
     }
+    const json& pin = root.at("soPin");
+    key.soMaxTries = number<uint8_t>(pin, "maxTries");
+    key.soRemainingTries = number<uint8_t>(pin, "remainingTries");
+    key.soPin = hashFromJson(pin.at("hash"));
 }
 
 json objectToJson(const KeyObject& object) {
@@ -122,6 +145,7 @@ VirtualKey keyFromJson(const json& root) {
     key.freePrivateMemory = number<uint32_t>(memory, "freePrivate");
     key.tokenFlags = number<uint32_t>(root, "tokenFlags");
     pinFromJson(root.at("pin"), key);
+    soPinFromJson(root, key);
     key.quickLogin = root.at("quickLogin").get<bool>();
     key.pinpadLanguage = number<uint16_t>(root, "pinpadLanguage");
     key.dualCertMode = number<uint32_t>(root, "dualCertMode");
@@ -153,6 +177,7 @@ std::string KeyFile::toJson(const VirtualKey& key) {
           {"freePrivate", key.freePrivateMemory}}},
         {"tokenFlags", key.tokenFlags},
         {"pin", pinToJson(key)},
+        {"soPin", soPinToJson(key)},
         {"quickLogin", key.quickLogin},
         {"pinpadLanguage", key.pinpadLanguage},
         {"dualCertMode", key.dualCertMode},

@@ -9,7 +9,20 @@ LoginRegistry& LoginRegistry::instance() {
 
 void LoginRegistry::login(const PlugStamp& stamp) {
     const std::lock_guard lock(m_mutex);
-    m_logins.insert_or_assign(stamp.slotId, stamp);
+    m_logins.insert_or_assign(stamp.slotId, Login{stamp, Role::User, false});
+}
+
+void LoginRegistry::loginSession(const PlugStamp& stamp, Role role) {
+    const std::lock_guard lock(m_mutex);
+    m_logins.insert_or_assign(stamp.slotId, Login{stamp, role, true});
+}
+
+void LoginRegistry::endSessionLogin(const PlugStamp& stamp) {
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_logins.find(stamp.slotId);
+    if (it != m_logins.end() && it->second.bySession && it->second.stamp == stamp) {
+        m_logins.erase(it);
+    }
 }
 
 void LoginRegistry::logout(uint32_t slotId) {
@@ -22,10 +35,13 @@ void LoginRegistry::clear() {
     m_logins.clear();
 }
 
-bool LoginRegistry::isLoggedIn(const PlugStamp& stamp) const {
+std::optional<LoginRegistry::Role> LoginRegistry::roleOf(const PlugStamp& stamp) const {
     const std::lock_guard lock(m_mutex);
     const auto it = m_logins.find(stamp.slotId);
-    return it != m_logins.end() && it->second == stamp;
+    if (it == m_logins.end() || it->second.stamp != stamp) {
+        return std::nullopt;
+    }
+    return it->second.role;
 }
 
 }  // namespace ukeysim

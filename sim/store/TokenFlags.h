@@ -1,4 +1,4 @@
-// PKCS#11 token flags of a virtual key: the stored flags with the user PIN state bits
+// PKCS#11 token flags of a virtual key: the stored flags with the user and officer PIN bits
 // derived from the key's PIN and tries, so both simulator libraries report the same.
 #pragma once
 

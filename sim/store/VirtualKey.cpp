@@ -85,6 +85,23 @@ void checkText(std::string_view field, std::string_view text, size_t maxBytes) {
     }
 }
 
+// A PIN check that counts tries: a wrong PIN takes one, a right one restores maxTries.
+PinResult checkPin(const std::optional<PinHash>& hash, uint8_t maxTries, uint8_t& remainingTries,
+                   std::string_view pin) {
+    if (!hash) {
+        return {PinResult::Status::NotSet, remainingTries};
+    }
+    if (remainingTries == 0) {
+        return {PinResult::Status::Blocked, 0};
+    }
+    if (hash->matches(pin)) {
+        remainingTries = maxTries;
+        return {PinResult::Status::Ok, remainingTries};
+    }
+    --remainingTries;
+    return {PinResult::Status::Wrong, remainingTries};
+}
+
 }  // namespace
 
 bool VirtualKey::isValidName(std::string_view name) {
@@ -108,7 +125,8 @@ void VirtualKey::validate() const {
     if (freePublicMemory > totalPublicMemory || freePrivateMemory > totalPrivateMemory) {
         badInput("free memory exceeds total memory");
     }
-    if (maxTries < 1 || maxTries > kMaxTriesLimit || remainingTries > maxTries) {
+    if (maxTries < 1 || maxTries > kMaxTriesLimit || remainingTries > maxTries ||
+        soMaxTries < 1 || soMaxTries > kMaxTriesLimit || soRemainingTries > soMaxTries) {
         badInput("tries must satisfy 0 <= remaining <= maximum, 1 <= maximum <= 15");
     }
     if (minPinLength < 1 || minPinLength > maxPinLength || maxPinLength > kMaxPinLengthLimit) {
@@ -122,26 +140,19 @@ void VirtualKey::validate() const {
     }
 }
 
+void VirtualKey::requirePinLength(std::string_view pin) const {
+    if (pin.size() < minPinLength || pin.size() > maxPinLength) {
+        badInput("PIN must have " + std::to_string(minPinLength) + " to " +
+                 std::to_string(maxPinLength) + " characters");
+    }
+}
+
 PinResult VirtualKey::verifyPin(std::string_view pin) {
-    if (!userPin) {
-        return {PinResult::Status::NotSet, remainingTries};
-    }
-    if (remainingTries == 0) {
-        return {PinResult::Status::Blocked, 0};
-    }
-    if (userPin->matches(pin)) {
-        remainingTries = maxTries;
-        return {PinResult::Status::Ok, remainingTries};
-    }
-    --remainingTries;
-    return {PinResult::Status::Wrong, remainingTries};
+    return checkPin(userPin, maxTries, remainingTries, pin);
 }
 
 PinResult VirtualKey::changePin(std::string_view oldPin, std::string_view newPin) {
-    if (newPin.size() < minPinLength || newPin.size() > maxPinLength) {
-        badInput("new PIN must have " + std::to_string(minPinLength) + " to " +
-                 std::to_string(maxPinLength) + " characters");
-    }
+    requirePinLength(newPin);
     if (!(pinNeverSet && oldPin.empty())) {
         const PinResult check = verifyPin(oldPin);
         if (check.status != PinResult::Status::Ok) {
@@ -153,15 +164,31 @@ PinResult VirtualKey::changePin(std::string_view oldPin, std::string_view newPin
 }
 
 void VirtualKey::resetPin(std::string_view newPin) {
-    if (newPin.size() < minPinLength || newPin.size() > maxPinLength) {
-        badInput("PIN must have " + std::to_string(minPinLength) + " to " +
-                 std::to_string(maxPinLength) + " characters");
-    }
+    requirePinLength(newPin);
     userPin = PinHash::make(newPin);
     pinNeverSet = false;
     remainingTries = maxTries;
     // A changed PIN is no longer the one the user was asked to replace.
     tokenFlags &= ~kFlagUserPinToBeChanged;
+}
+
+PinResult VirtualKey::verifySoPin(std::string_view pin) {
+    return checkPin(soPin, soMaxTries, soRemainingTries, pin);
+}
+
+PinResult VirtualKey::changeSoPin(std::string_view oldPin, std::string_view newPin) {
+    requirePinLength(newPin);
+    const PinResult check = verifySoPin(oldPin);
+    if (check.status == PinResult::Status::Ok) {
+        resetSoPin(newPin);
+    }
+    return check;
+}
+
+void VirtualKey::resetSoPin(std::string_view newPin) {
+    requirePinLength(newPin);
+    soPin = PinHash::make(newPin);
+    soRemainingTries = soMaxTries;
 }
 
 void VirtualKey::markPinNeverSet() {

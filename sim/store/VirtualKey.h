@@ -1,4 +1,5 @@
-// Everything one virtual key holds: token information, user PIN state and its objects.
+// Everything one virtual key holds: token information, user and officer PIN state and its
+// objects.
 // A VirtualKey is a plain value: a snapshot read from the store, or the working copy that
 // KeyStore::modify hands to a change and writes back.
 #pragma once
@@ -46,6 +47,11 @@ public:
     uint32_t maxPinLength = 16;
     uint8_t maxTries = 6;
     uint8_t remainingTries = 6;
+    // The security officer's PIN, with tries of its own; absent: the key has no officer.
+    std::optional<PinHash> soPin;
+    uint8_t soMaxTries = 6;
+    uint8_t soRemainingTries = 6;
+
     bool quickLogin = false;
     uint16_t pinpadLanguage = 2052;
     uint32_t dualCertMode = 0;  // the answer to parameter 100303
@@ -65,6 +71,10 @@ public:
     PinResult changePin(std::string_view oldPin, std::string_view newPin);
     // Sets the PIN without the old one (administration); clears never-set, resets tries.
     void resetPin(std::string_view newPin);
+    // The officer's PIN: the same rules, its own tries, no never-set state.
+    PinResult verifySoPin(std::string_view pin);
+    PinResult changeSoPin(std::string_view oldPin, std::string_view newPin);
+    void resetSoPin(std::string_view newPin);
     // Marks the PIN as never set: an empty old PIN opens changePin; any PIN kept so far
     // stays valid as the initial PIN.
     void markPinNeverSet();
@@ -77,6 +87,10 @@ public:
     uint64_t createObject(AttributeMap attributes);
     // False when absent.
     bool destroyObject(uint64_t id);
+
+private:
+    // Throws StoreError(BadInput) for a PIN outside minPinLength..maxPinLength.
+    void requirePinLength(std::string_view pin) const;
 };
 
 }  // namespace ukeysim
