@@ -21,9 +21,10 @@ Command DemoCommand::command() {
             {{"force", false}},
             "make a ready store with two plugged keys",
             "Creates and plugs two keys (PINs in README.md, section \"Simulated keys\"):\n"
-            "  demo1  PIN set; container \"rsa-cert\" (RSA 2048 certificate with a Chinese\n"
-            "         common name), container \"sm2-cert\" (SM2 certificate signed with SM3)\n"
-            "         and container \"pending\" (RSA key pair without certificate)\n"
+            "  demo1  PIN and officer PIN set; container \"rsa-cert\" (RSA 2048 certificate\n"
+            "         with a Chinese common name), container \"sm2-cert\" (SM2 certificate\n"
+            "         signed with SM3) and container \"pending\" (RSA key pair without\n"
+            "         certificate)\n"
             "  demo2  PIN never set, no objects\n"
             "  --force   replace demo1 and demo2 when they exist\n",
             run};
@@ -46,6 +47,7 @@ VirtualKey DemoCommand::firstKey() {
     key.serial = "ZD20260000000001";
     key.label = "测试UKey";
     key.resetPin(kFirstPin);
+    key.resetSoPin(kFirstSoPin);
 
     const EvpPkeyPtr rsa = CertificateMaker::generateRsa(2048);
     const X509Ptr rsaCert = issue("测试用户", rsa.get(), false);

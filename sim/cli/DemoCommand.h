@@ -11,6 +11,7 @@ public:
     static constexpr const char* kFirstKey = "demo1";
     static constexpr const char* kSecondKey = "demo2";
     static constexpr const char* kFirstPin = "123456";
+    static constexpr const char* kFirstSoPin = "12345678";
 
     static Command command();
 

@@ -14,6 +14,7 @@ constexpr uint64_t kU32Max = std::numeric_limits<uint32_t>::max();
 std::vector<CommandLine::OptionSpec> KeySettings::options() {
     return {{"label"},       {"serial"},    {"manufacturer"},
             {"model"},       {"pin"},       {"pin-never-set", false},
+            {"so-pin"},
             {"tries"},       {"max-tries"}, {"flags"},
             {"quick-login"}, {"dual-cert"}, {"language"}};
 }
@@ -25,6 +26,8 @@ std::string KeySettings::help() {
            "  --model TEXT         model, at most 16 bytes\n"
            "  --pin PIN            set the user PIN (stored only as a salted hash); resets tries\n"
            "  --pin-never-set      mark the PIN as never set; without --pin the key has no PIN\n"
+           "  --so-pin PIN         set the security officer PIN (salted hash only); resets its\n"
+           "                       tries\n"
            "  --tries N            remaining PIN tries (0 blocks the PIN)\n"
            "  --max-tries N        maximum PIN tries, 1 to 15\n"
            "  --flags N            PKCS#11 token flags (decimal or 0x hex)\n"
@@ -36,6 +39,9 @@ std::string KeySettings::help() {
 void KeySettings::applyPin(const CommandLine& args, VirtualKey& key) {
     if (const auto pin = args.value("pin")) {
         key.resetPin(*pin);
+    }
+    if (const auto soPin = args.value("so-pin")) {
+        key.resetSoPin(*soPin);
     }
     if (args.has("pin-never-set")) {
         if (!args.has("pin")) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # An ordinary PKCS#11 client against the module: OpenSC's pkcs11-tool lists slots,
 # mechanisms and objects, logs in, reads a certificate, signs, deletes an object and changes
-# the PIN on a key made with ukeysim.
+# the PIN on a key made with ukeysim, then unblocks the PIN as the security officer.
 # Usage: pkcs11_tool_test.sh UKEYSIM MODULE PKCS11_TOOL
 set -euo pipefail
 ukeysim="$1"
@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" \
     -subj "/CN=pkcs11-tool test" -days 30 2>/dev/null
-"$ukeysim" create tool --pin 123456 --label "Tool key" --serial TOOL0001 --plug >/dev/null
+"$ukeysim" create tool --pin 123456 --so-pin 12345678 --label "Tool key" --serial TOOL0001 --plug >/dev/null
 "$ukeysim" import tool --container c1 --file "$work/cert.pem" --key-file "$work/key.pem" >/dev/null
 id="$(printf c1 | od -An -tx1 | tr -d ' \n')"
 
@@ -42,4 +42,9 @@ if p11 -O 2>/dev/null | grep -q "Certificate Object"; then fail "certificate sti
 p11 --login --pin 123456 --change-pin --new-pin 654321 >/dev/null 2>&1 || fail "change PIN"
 if p11 --login --pin 123456 -O >/dev/null 2>&1; then fail "old PIN still accepted"; fi
 p11 --login --pin 654321 -O >/dev/null 2>&1 || fail "new PIN refused"
+"$ukeysim" set tool --tries 0 >/dev/null
+if p11 --login --pin 654321 -O >/dev/null 2>&1; then fail "blocked PIN accepted"; fi
+p11 --login --login-type so --so-pin 12345678 --init-pin --new-pin 112233 >/dev/null 2>&1 \
+    || fail "officer could not set a new PIN"
+p11 --login --pin 112233 -O >/dev/null 2>&1 || fail "PIN set by the officer refused"
 echo "pkcs11-tool: all steps passed"

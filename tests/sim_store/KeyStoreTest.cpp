@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "TempStore.h"
 #include "sim/store/KeyFile.h"
 #include "sim/store/StoreError.h"
@@ -30,6 +32,9 @@ TEST_F(KeyStoreTest, KeyRoundTripsEveryField) {
     key.tokenFlags = 0x80405;
     key.maxTries = 10;
     key.remainingTries = 3;
+    key.resetSoPin("officer-1");
+    key.soMaxTries = 8;
+    key.soRemainingTries = 2;
     key.quickLogin = true;
     key.pinpadLanguage = 1033;
     key.dualCertMode = 7;
@@ -39,6 +44,10 @@ TEST_F(KeyStoreTest, KeyRoundTripsEveryField) {
     const VirtualKey back = store.readKey("k1");
     EXPECT_EQ(ukeysim::KeyFile::toJson(back), ukeysim::KeyFile::toJson(key));
     EXPECT_EQ(back.label, "测试标签");
+    EXPECT_EQ(back.soRemainingTries, 2);
+    VirtualKey officer = back;
+    EXPECT_EQ(officer.verifySoPin("officer-1").status, PinResult::Status::Ok);
+    EXPECT_EQ(officer.soRemainingTries, 8);
     ASSERT_EQ(back.objects.size(), 1u);
     EXPECT_EQ(*back.objects[0].get(0x0), (ukeysim::Bytes{0, 1, 2, 255}));
     EXPECT_TRUE(back.objects[0].get(0x11)->empty());
@@ -46,13 +55,28 @@ TEST_F(KeyStoreTest, KeyRoundTripsEveryField) {
 
 TEST_F(KeyStoreTest, KeyFileHoldsNoClearTextPin) {
     store.createKey(TempStore::makeKey("k1", kPin));
-    store.modifyKey("k1", [](VirtualKey& k) { k.resetPin("Other-PIN-42"); });
+    store.modifyKey("k1", [](VirtualKey& k) {
+        k.resetPin("Other-PIN-42");
+        k.resetSoPin("Officer-PIN-7");
+    });
     const std::string bytes = temp.fileBytes("k1");
     EXPECT_EQ(bytes.find("Other-PIN-42"), std::string::npos);
+    EXPECT_EQ(bytes.find("Officer-PIN-7"), std::string::npos);
     EXPECT_EQ(bytes.find(kPin), std::string::npos);
     // nor hex-encoded: "Other-PIN-42" in lower-case hex
     EXPECT_EQ(bytes.find("4f746865722d50494e2d3432"), std::string::npos);
     EXPECT_NE(bytes.find("pbkdf2Sha256"), std::string::npos);
+}
+
+TEST_F(KeyStoreTest, KeyFilesFromBeforeTheOfficerReadAsKeysWithoutOne) {
+    store.createKey(TempStore::makeKey("k1", kPin));
+    nlohmann::json file = nlohmann::json::parse(temp.fileBytes("k1"));
+    ASSERT_EQ(file.erase("soPin"), 1u);
+    temp.writeFileBytes("k1", file.dump());
+    VirtualKey key = store.readKey("k1");
+    EXPECT_FALSE(key.soPin.has_value());
+    EXPECT_EQ(key.verifySoPin(kPin).status, PinResult::Status::NotSet);
+    EXPECT_EQ(key.verifyPin(kPin).status, PinResult::Status::Ok);
 }
 
 TEST_F(KeyStoreTest, WrongPinsCountDownToBlockedAndResetRestores) {
@@ -210,6 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadKey{"empty name", [](VirtualKey& k) { k.name.clear(); }},
         BadKey{"tries above maximum", [](VirtualKey& k) { k.remainingTries = 7; }},
         BadKey{"maximum tries 16", [](VirtualKey& k) { k.maxTries = k.remainingTries = 16; }},
+        BadKey{"officer tries above maximum", [](VirtualKey& k) { k.soRemainingTries = 7; }},
         BadKey{"free above total", [](VirtualKey& k) { k.freePrivateMemory = 1u << 20; }},
         BadKey{"object id reused", [](VirtualKey& k) {
                    k.createObject({});

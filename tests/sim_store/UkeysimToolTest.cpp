@@ -77,6 +77,7 @@ TEST_F(UkeysimToolTest, DemoMakesTwoPluggedKeys) {
     VirtualKey first = temp.store().readSlot(slots[0].slotId);
     const VirtualKey second = temp.store().readSlot(slots[1].slotId);
     EXPECT_EQ(first.verifyPin("123456").status, ukeysim::PinResult::Status::Ok);
+    EXPECT_EQ(first.verifySoPin("12345678").status, ukeysim::PinResult::Status::Ok);
     EXPECT_EQ(count(first, CKO_CERTIFICATE, "rsa-cert", 1), 1u);
     EXPECT_EQ(count(first, CKO_CERTIFICATE, "sm2-cert", 1), 1u);
     EXPECT_EQ(count(first, CKO_PRIVATE_KEY, "pending", 2), 1u);
@@ -94,7 +95,10 @@ TEST_F(UkeysimToolTest, DemoMakesTwoPluggedKeys) {
 }
 
 TEST_F(UkeysimToolTest, KeyLifecycle) {
-    ok({"create", "k1", "--serial", "SER0000000000001", "--label", "标签", "--pin", "111111"});
+    ok({"create", "k1", "--serial", "SER0000000000001", "--label", "标签", "--pin", "111111",
+        "--so-pin", "officer-1"});
+    EXPECT_EQ(temp.store().readKey("k1").verifySoPin("officer-1").status,
+              ukeysim::PinResult::Status::Ok);
     EXPECT_EQ(ok({"plug", "k1"}), "1\n");
     ok({"set", "k1", "--label", "New", "--tries", "2", "--max-tries", "9", "--flags", "0x80000",
         "--quick-login", "1", "--dual-cert", "1", "--language", "1033", "--serial", "S2"});
@@ -107,6 +111,10 @@ TEST_F(UkeysimToolTest, KeyLifecycle) {
     EXPECT_TRUE(key.quickLogin);
     EXPECT_EQ(key.dualCertMode, 1u);
     EXPECT_EQ(key.pinpadLanguage, 1033);
+    ok({"set", "k1", "--so-pin", "officer-2"});
+    key = temp.store().readKey("k1");
+    EXPECT_EQ(key.verifySoPin("officer-1").status, ukeysim::PinResult::Status::Wrong);
+    EXPECT_EQ(key.verifySoPin("officer-2").status, ukeysim::PinResult::Status::Ok);
 
     ok({"set", "k1", "--pin-never-set"});
     key = temp.store().readKey("k1");
@@ -252,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"set", "k", "--tries", "x"}, 2, "needs a number"},
         BadCall{{"set", "k", "--label", std::string(33, 'L')}, 2, "longer than 32 bytes"},
         BadCall{{"set", "k", "--pin", "12"}, 2, "PIN must have 6 to 16"},
+        BadCall{{"set", "k", "--so-pin", "12"}, 2, "PIN must have 6 to 16"},
         BadCall{{"set", "k", "--bogus", "1"}, 2, "unknown option --bogus"},
         BadCall{{"set", "k", "--label"}, 2, "needs a value"},
         BadCall{{"import", "k", "--file", "@junk.pem"}, 2, "--container is required"},
