@@ -12,11 +12,11 @@ constexpr uint64_t kU32Max = std::numeric_limits<uint32_t>::max();
 }
 
 std::vector<CommandLine::OptionSpec> KeySettings::options() {
-    return {{"label"},       {"serial"},    {"manufacturer"},
-            {"model"},       {"pin"},       {"pin-never-set", false},
-            {"so-pin"},
-            {"tries"},       {"max-tries"}, {"flags"},
-            {"quick-login"}, {"dual-cert"}, {"language"}};
+    return {{"label"},   {"serial"},      {"manufacturer"},
+            {"model"},   {"pin"},         {"pin-never-set", false},
+            {"so-pin"},  {"tries"},       {"max-tries"},
+            {"flags"},   {"quick-login"}, {"dual-cert"},
+            {"language"}};
 }
 
 std::string KeySettings::help() {

@@ -188,8 +188,7 @@ CK_RV P11SessionCalls::setPin(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR oldPin,
     }));
 }
 
-CK_RV P11SessionCalls::initPin(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR pin,
-                               CK_ULONG pinLength) {
+CK_RV P11SessionCalls::initPin(CK_SESSION_HANDLE session, CK_UTF8CHAR_PTR pin, CK_ULONG pinLength) {
     if (pin == nullptr) {
         return CKR_ARGUMENTS_BAD;
     }

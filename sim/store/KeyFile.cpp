@@ -76,7 +76,8 @@ std::optional<PinHash> hashFromJson(const json& hash) {
     if (hash.is_null()) {
         return std::nullopt;
     }
-    return PinHash(fromHex(hash.at("salt").get<std::string>()), number<uint32_t>(hash, "iterations"),
+    return PinHash(fromHex(hash.at("salt").get<std::string>()),
+                   number<uint32_t>(hash, "iterations"),
                    fromHex(hash.at("pbkdf2Sha256").get<std::string>()));
 }
 

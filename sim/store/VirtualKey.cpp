@@ -125,9 +125,11 @@ void VirtualKey::validate() const {
     if (freePublicMemory > totalPublicMemory || freePrivateMemory > totalPrivateMemory) {
         badInput("free memory exceeds total memory");
     }
-    if (maxTries < 1 || maxTries > kMaxTriesLimit || remainingTries > maxTries ||
-        soMaxTries < 1 || soMaxTries > kMaxTriesLimit || soRemainingTries > soMaxTries) {
-        badInput("tries must satisfy 0 <= remaining <= maximum, 1 <= maximum <= 15");
+    for (const auto [remaining, maximum] :
+         {std::pair{remainingTries, maxTries}, std::pair{soRemainingTries, soMaxTries}}) {
+        if (maximum < 1 || maximum > kMaxTriesLimit || remaining > maximum) {
+            badInput("tries must satisfy 0 <= remaining <= maximum, 1 <= maximum <= 15");
+        }
     }
     if (minPinLength < 1 || minPinLength > maxPinLength || maxPinLength > kMaxPinLengthLimit) {
         badInput("PIN lengths must satisfy 1 <= minimum <= maximum <= 64");

@@ -225,7 +225,8 @@ TEST_F(P11ConformanceTest, CopiesFollowTheirTemplateAndCopyable) {
 
     CK_OBJECT_CLASS cls = CKO_PUBLIC_KEY;
     CK_ATTRIBUTE readOnly = attr(CKA_CLASS, cls);
-    EXPECT_CKR(CKR_ATTRIBUTE_READ_ONLY, m_f->C_CopyObject(m_session, original, &readOnly, 1, &copy));
+    EXPECT_CKR(CKR_ATTRIBUTE_READ_ONLY,
+               m_f->C_CopyObject(m_session, original, &readOnly, 1, &copy));
     const CK_OBJECT_HANDLE fixed = createData("fixed", CK_FALSE, {attr(CKA_COPYABLE, m_no)});
     EXPECT_CKR(CKR_ACTION_PROHIBITED, m_f->C_CopyObject(m_session, fixed, nullptr, 0, &copy));
 }
