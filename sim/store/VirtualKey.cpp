@@ -125,7 +125,7 @@ void VirtualKey::validate() const {
     if (freePublicMemory > totalPublicMemory || freePrivateMemory > totalPrivateMemory) {
         badInput("free memory exceeds total memory");
     }
-    for (const auto [remaining, maximum] :
+    for (const auto& [remaining, maximum] :
          {std::pair{remainingTries, maxTries}, std::pair{soRemainingTries, soMaxTries}}) {
         if (maximum < 1 || maximum > kMaxTriesLimit || remaining > maximum) {
             badInput("tries must satisfy 0 <= remaining <= maximum, 1 <= maximum <= 15");

@@ -24,6 +24,7 @@ id="$(printf c1 | od -An -tx1 | tr -d ' \n')"
 p11 -M | grep -q "SHA256-RSA-PKCS" || fail "mechanism list"
 p11 -O | grep -q "Private Key Object; RSA" || fail "private key not listed before login"
 p11 --login --pin 123456 -O >/dev/null || fail "login"
+p11 --login --pin 123456 --test >/dev/null 2>&1 || fail "pkcs11-tool's own tests"
 
 p11 --read-object --type cert --id "$id" -o "$work/read.der"
 openssl x509 -in "$work/cert.pem" -outform DER -out "$work/orig.der"
