@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when missing.
-# Usage: scripts/deps.sh build|run|test
+# Usage: scripts/deps.sh build|run|test|fuzz
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
             libssl-dev libp11-kit-dev nlohmann-json3-dev openssl)
 run_pkgs=(fonts-wqy-microhei)
+# clang with libFuzzer and the sanitizer runtimes
+fuzz_pkgs=(clang libclang-rt-14-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev opensc softhsm2 ca-certificates
-           fonts-wqy-microhei xauth xvfb)
+           fonts-wqy-microhei xauth xvfb "${fuzz_pkgs[@]}")
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in
     run) wanted+=("${run_pkgs[@]}") ;;
     test) wanted+=("${test_pkgs[@]}") ;;
+    fuzz) wanted+=("${fuzz_pkgs[@]}") ;;
     build) ;;
-    *) echo "usage: $0 build|run|test" >&2; exit 64 ;;
+    *) echo "usage: $0 build|run|test|fuzz" >&2; exit 64 ;;
 esac
 
 missing=()
