@@ -7,14 +7,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "app/CFileLock.h"
 
 namespace app {
 namespace {
 
-// A symbolic link planted at the path is never followed: open fails on it instead.
-constexpr int kLockOpenFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+// A symbolic link planted at the path is never followed, and a FIFO never blocks the open.
+constexpr int kLockOpenFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// A quitting holder removes the file at most once per start of another instance.
+constexpr int kMaxLockAttempts = 8;
+
+// The lock this process holds; fd -1 when none.
+struct HeldLock {
+    int fd = -1;
+    std::string path;
+};
+HeldLock g_heldLock;
+
+enum class Attempt { Locked, Refused, Retry };
 
 struct flock WholeFile(short type) {
     struct flock lock = {};
@@ -25,10 +39,18 @@ struct flock WholeFile(short type) {
     return lock;
 }
 
+// The reason goes to the system log and, for the user who started the program, to stderr.
+void Refuse(const std::string& reason) {
+    syslog(LOG_ERR, "Not started: %s", reason.c_str());
+    std::fprintf(stderr, "%s: not started: %s\n", program_invocation_short_name, reason.c_str());
+}
+
 int OpenLockFile(const char* lockPath) {
     const int fd = open(lockPath, kLockOpenFlags | O_CREAT, 0666);
     if (fd < 0) {
-        syslog(LOG_ERR, "Open File Err!!! errno = 0x%X", errno);
+        const int error = errno;
+        syslog(LOG_ERR, "Open File Err!!! errno = 0x%X", error);
+        Refuse(std::string("cannot open the lock file ") + lockPath + ": " + strerror(error));
         return fd;
     }
     // Open to every user, so that a later start by another user can take the lock too.
@@ -37,21 +59,66 @@ int OpenLockFile(const char* lockPath) {
     return fd;
 }
 
-// Returns true when the lock is held or may be ignored, false beside a running instance.
-bool TakeLock(int fd) {
-    struct flock lock = WholeFile(F_WRLCK);
-    if (fcntl(fd, F_SETLK, &lock) == 0) {
-        return true;
-    }
-    syslog(LOG_ERR, "Set write lock filed errno =%d!!!", errno);
+bool IsRegularFile(int fd) {
+    struct stat info = {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the path still names the open file: a holder that quit may have removed it
+// between this process's open and its lock.
+bool PathNamesFile(const char* lockPath, int fd) {
+    struct stat opened = {};
+    struct stat named = {};
+    return fstat(fd, &opened) == 0 && lstat(lockPath, &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Logs who holds the lock that refused this process's one. A lock gone meanwhile retries.
+Attempt ReportHolder(const char* lockPath, int fd, int setError) {
+    syslog(LOG_ERR, "Set write lock filed errno =%d!!!", setError);
     int ownerPid = 0;
     const int state = FL::g_fileLock.Lock_Get(fd, &ownerPid);
-    if (state == FL::CFileLock::LOCK_WRITE_HELD) {
-        syslog(LOG_ERR, "Write lock already set by Pid = %d !!!", ownerPid);
-        return false;
+    const std::string path(lockPath);
+    switch (state) {
+        case FL::CFileLock::LOCK_WRITE_HELD:
+            syslog(LOG_ERR, "Write lock already set by Pid = %d !!!", ownerPid);
+            Refuse("another instance (pid " + std::to_string(ownerPid) + ") holds " + path);
+            return Attempt::Refused;
+        case FL::CFileLock::LOCK_READ_HELD:
+            syslog(LOG_ERR, "Read lock already set by Pid = %d !!!", ownerPid);
+            Refuse("process " + std::to_string(ownerPid) + " holds a read lock on " + path);
+            return Attempt::Refused;
+        default:
+            syslog(LOG_ERR, "Get write lock  GetLock ret = %d !!!", state);
+            if (setError == EAGAIN || setError == EACCES) {
+                return Attempt::Retry;
+            }
+            Refuse("cannot lock " + path + ": " + strerror(setError));
+            return Attempt::Refused;
     }
-    syslog(LOG_ERR, "Get write lock  GetLock ret = %d !!!", state);
-    return true;
+}
+
+Attempt TryLock(const char* lockPath) {
+    const int fd = OpenLockFile(lockPath);
+    if (fd < 0) {
+        return Attempt::Refused;
+    }
+    Attempt attempt = Attempt::Locked;
+    struct flock lock = WholeFile(F_WRLCK);
+    if (!IsRegularFile(fd)) {
+        Refuse(std::string("the lock file ") + lockPath + " is not a regular file");
+        attempt = Attempt::Refused;
+    } else if (fcntl(fd, F_SETLK, &lock) != 0) {
+        attempt = ReportHolder(lockPath, fd, errno);
+    } else if (!PathNamesFile(lockPath, fd)) {
+        attempt = Attempt::Retry;
+    }
+    if (attempt == Attempt::Locked) {
+        g_heldLock = {fd, lockPath};
+    } else {
+        close(fd);
+    }
+    return attempt;
 }
 
 void UnlockAndClose(int fd) {
@@ -62,31 +129,43 @@ void UnlockAndClose(int fd) {
 
 }  // namespace
 
+bool AcquireLockFile(const char* lockPath) {
+    for (int i = 0; i < kMaxLockAttempts; ++i) {
+        switch (TryLock(lockPath)) {
+            case Attempt::Locked:
+                return true;
+            case Attempt::Refused:
+                return false;
+            case Attempt::Retry:
+                break;
+        }
+    }
+    Refuse(std::string("the lock file ") + lockPath + " kept changing while it was locked");
+    return false;
+}
+
 int RunSingleInstance(const char* lockPath, int argc, char** argv, const FrameworkMain& run) {
     const int frameworkArgc = argc >= 2 ? 1 : argc;
-    const int fd = OpenLockFile(lockPath);
     signal(SIGPIPE, SIG_IGN);
-    if (!TakeLock(fd)) {
-        if (fd >= 0) {
-            close(fd);
-        }
+    if (!AcquireLockFile(lockPath)) {
         return kExitAlreadyRunning;
     }
     const int status = run(frameworkArgc, argv);
-    UnlockAndClose(fd);
-    unlink(lockPath);
+    ReleaseLockFile(lockPath);
     return status;
 }
 
 void ReleaseLockFile(const char* lockPath) {
-    const int fd = open(lockPath, kLockOpenFlags);
-    if (fd < 0) {
-        syslog(LOG_ERR, "Open File Err!!! errno = 0x%X", errno);
-    } else {
-        // Closing any descriptor of the file drops the process's lock as well.
-        UnlockAndClose(fd);
+    if (g_heldLock.fd < 0 || g_heldLock.path != lockPath) {
+        return;
     }
-    unlink(lockPath);
+    // Removed while still locked: a starter that opened the file before sees, once it gets
+    // the lock, that the path no longer names it, and starts over on a new file.
+    if (PathNamesFile(lockPath, g_heldLock.fd)) {
+        unlink(lockPath);
+    }
+    UnlockAndClose(g_heldLock.fd);
+    g_heldLock = {};
 }
 
 }  // namespace app

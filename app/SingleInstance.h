@@ -13,10 +13,16 @@ using FrameworkMain = std::function<int(int argc, char** argv)>;
 
 // Takes the lock on lockPath, runs the framework (arguments beyond the program path are
 // dropped) and releases the lock when it returns. Returns kExitAlreadyRunning, without
-// running the framework, when another process holds the lock or the file cannot be opened.
+// running the framework, when the lock cannot be taken for any reason; the reason goes to
+// the system log and to standard error.
 int RunSingleInstance(const char* lockPath, int argc, char** argv, const FrameworkMain& run);
 
-// Unlocks and deletes the lock file; used when the application terminates.
+// Takes the write lock on lockPath for this process; false, with the reason logged, when
+// it cannot. Retries when the file it locked was removed meanwhile by a quitting holder.
+bool AcquireLockFile(const char* lockPath);
+
+// Deletes the lock file and then drops the lock, when this process holds it on lockPath;
+// otherwise does nothing. Used when the application terminates.
 void ReleaseLockFile(const char* lockPath);
 
 }  // namespace app

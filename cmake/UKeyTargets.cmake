@@ -36,3 +36,20 @@ function(ukey_add_subfolders)
         endif()
     endforeach()
 endfunction()
+
+# A libFuzzer program from the calling folder's source files (or SOURCES), built into the
+# `fuzzers` target, with a test that runs it once over its seed corpus in corpus/.
+function(ukey_fuzzer name)
+    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    ukey_warnings(${name})
+    add_dependencies(fuzzers ${name})
+    add_test(NAME fuzz_${name}_seeds
+             COMMAND ${name} -runs=0 ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+    set_tests_properties(fuzz_${name}_seeds PROPERTIES TIMEOUT 120)
+endfunction()

@@ -6,9 +6,10 @@ set -euo pipefail
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
             libssl-dev libp11-kit-dev nlohmann-json3-dev openssl)
 run_pkgs=(fonts-wqy-microhei)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev opensc softhsm2 ca-certificates
-           fonts-wqy-microhei xauth xvfb)
+# clang with libFuzzer and the sanitizer runtimes
 fuzz_pkgs=(clang libclang-rt-14-dev)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev opensc softhsm2 ca-certificates
+           fonts-wqy-microhei xauth xvfb "${fuzz_pkgs[@]}")
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the key list stress test under ThreadSanitizer, every test
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then every test in a plain tree.
+# Builds and runs every test: the key list stress test under ThreadSanitizer, every fuzz
+# target once over its seed corpus, every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then every test in a plain tree.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" test
@@ -21,6 +22,9 @@ run_tree() {
 
 run_tree "$root/build-tsan" token_model_stress_tests Stress -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DUKEY_SANITIZE=thread -DUKEY_BUILD_BENCH=OFF
+run_tree "$root/build-fuzz" fuzzers fuzz_ -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUKEY_BUILD_FUZZ=ON -DUKEY_BUILD_TESTS=OFF \
+    -DUKEY_BUILD_BENCH=OFF
 run_tree "$root/build-asan" "" "" -DCMAKE_BUILD_TYPE=Debug -DUKEY_SANITIZE=address,undefined \
     -DUKEY_BUILD_BENCH=OFF
 run_tree "$root/build-test" "" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -83,7 +83,7 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenList_ZEDA() {
     if (rv != 0) {
         return Publish();
     }
-    WEX_TRACE(&WEX::wexTraceGeneral, 3, "LoadTokenList_ZEDA dwTokenCount %d\n",
+    WEX_TRACE(&WEX::wexTraceGeneral, 3, "LoadTokenList_ZEDA dwTokenCount %d",
               static_cast<int>(slots.size()));
     if (slots.empty()) {
         return Publish();
@@ -224,7 +224,7 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenList() {
     if (rv != 0 || slots.empty()) {
         return Publish();
     }
-    WEX_TRACE(&g_MivraToolTrace, 3, "LoadTokenList dwTokenCount %d\n",
+    WEX_TRACE(&g_MivraToolTrace, 3, "LoadTokenList dwTokenCount %d",
               static_cast<int>(slots.size()));
     LoadBuffers buffers;
     const CertLoadRules rules = {true, false, true};

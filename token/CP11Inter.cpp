@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "token/CInsideP11Load.h"
+#include "token/CP11SlotSessions.h"
 #include "token/CP11Template.h"
 
 CP11Inter::CP11Inter(uint32_t slotID) {
@@ -13,6 +14,18 @@ CP11Inter::CP11Inter(uint32_t slotID) {
     if (m_pFunctionList != nullptr) {
         (void)OpenSession(slotID);
     }
+}
+
+CP11Inter::~CP11Inter() {
+    ReleaseSession();
+}
+
+void CP11Inter::ReleaseSession() {
+    if (m_hSession != 0 && !m_bSessionKept && m_pFunctionList != nullptr) {
+        (void)m_pFunctionList->C_CloseSession(m_hSession);
+    }
+    m_hSession = 0;
+    m_bSessionKept = false;
 }
 
 uint32_t CP11Inter::Init(const char* modulePath) {
@@ -27,7 +40,9 @@ uint32_t CP11Inter::OpenSession(uint32_t slotID) {
     CK_SESSION_HANDLE session = 0;
     CK_RV rv = m_pFunctionList->C_OpenSession(slotID, kSessionFlags, nullptr, nullptr, &session);
     if (rv == CKR_OK) {
+        ReleaseSession();
         m_hSession = session;
+        m_bSessionKept = CP11SlotSessions::Instance().Keep(m_pFunctionList, slotID, session);
     }
     return Result(rv);
 }

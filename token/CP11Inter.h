@@ -1,6 +1,7 @@
 // One PKCS#11 session on one slot, for one operation: created on the stack, bound with Init,
-// a session opened with OpenSession, then let go. The session is deliberately not closed:
-// the module's login state lives as long as the process.
+// a session opened with OpenSession, closed when the object goes. The first session on a
+// slot is kept open instead (CP11SlotSessions), so the module's login state lives as long as
+// the process.
 //
 // Every operation returns 0 on success, CKR_GENERAL_ERROR (5) when no module is bound,
 // CKR_DATA_INVALID (0x20) when not exactly one matching object was found (where stated),
@@ -49,7 +50,7 @@ public:
     // Slot id 0: unbound, no session. Otherwise copies the process-wide function list and,
     // when a module is bound already, opens a session on the slot (result ignored).
     explicit CP11Inter(uint32_t slotID);
-    ~CP11Inter() = default;
+    ~CP11Inter();
     CP11Inter(const CP11Inter&) = delete;
     CP11Inter& operator=(const CP11Inter&) = delete;
 
@@ -171,4 +172,10 @@ private:
 
     CK_FUNCTION_LIST_PTR m_pFunctionList = nullptr;
     CK_SESSION_HANDLE m_hSession = 0;
+
+private:
+    // Closes the session this object opened, unless it is the slot's kept one.
+    void ReleaseSession();
+
+    bool m_bSessionKept = false;
 };

@@ -30,8 +30,11 @@ CommandLine::CommandLine(const std::vector<std::string>& args,
             m_values[name] = "";
         } else if (equals != std::string::npos) {
             m_values[name] = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
+        } else if (i + 1 < args.size() &&
+                   !(option->valueOptional && args[i + 1].rfind("--", 0) == 0)) {
             m_values[name] = args[++i];
+        } else if (option->valueOptional) {
+            m_values[name] = std::nullopt;
         } else {
             throw UsageError("option --" + name + " needs a value");
         }
@@ -48,7 +51,7 @@ CommandLine::CommandLine(const std::vector<std::string>& args,
 
 std::optional<std::string> CommandLine::value(const std::string& name) const {
     const auto it = m_values.find(name);
-    return it == m_values.end() ? std::nullopt : std::optional<std::string>(it->second);
+    return it == m_values.end() ? std::nullopt : it->second;
 }
 
 std::string CommandLine::required(const std::string& name) const {

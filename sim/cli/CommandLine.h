@@ -1,5 +1,6 @@
 // The arguments of one command: a fixed number of positionals and --options, each option
-// either a flag or taking one value ("--name value" or "--name=value").
+// either a flag or taking one value ("--name value" or "--name=value"); an option whose value
+// is optional may also stand alone, at the end or before another option.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ public:
     struct OptionSpec {
         std::string name;  // without the leading dashes
         bool takesValue = true;
+        bool valueOptional = false;
     };
 
     // Throws UsageError for unknown options, missing values and a wrong positional count.
@@ -23,6 +25,7 @@ public:
 
     const std::string& positional(size_t index) const { return m_positionals.at(index); }
     bool has(const std::string& name) const { return m_values.contains(name); }
+    // nullopt also for an optional value that was not given.
     std::optional<std::string> value(const std::string& name) const;
     std::string required(const std::string& name) const;
     // Decimal, or hex with 0x; throws UsageError outside min..max.
@@ -30,7 +33,7 @@ public:
 
 private:
     std::vector<std::string> m_positionals;
-    std::map<std::string, std::string> m_values;
+    std::map<std::string, std::optional<std::string>> m_values;
 };
 
 }  // namespace ukeysim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "sim/cli/PinPrompt.h"
 #include "sim/cli/UsageError.h"
 
 namespace ukeysim {
@@ -12,10 +13,10 @@ constexpr uint64_t kU32Max = std::numeric_limits<uint32_t>::max();
 }
 
 std::vector<CommandLine::OptionSpec> KeySettings::options() {
-    return {{"label"},   {"serial"},      {"manufacturer"},
-            {"model"},   {"pin"},         {"pin-never-set", false},
-            {"so-pin"},  {"tries"},       {"max-tries"},
-            {"flags"},   {"quick-login"}, {"dual-cert"},
+    return {{"label"},  {"serial"},          {"manufacturer"},
+            {"model"},  {"pin", true, true}, {"pin-never-set", false},
+            {"so-pin"}, {"tries"},           {"max-tries"},
+            {"flags"},  {"quick-login"},     {"dual-cert"},
             {"language"}};
 }
 
@@ -24,7 +25,10 @@ std::string KeySettings::help() {
            "  --serial TEXT        serial number, 1 to 16 printable ASCII characters\n"
            "  --manufacturer TEXT  manufacturer id, at most 32 bytes\n"
            "  --model TEXT         model, at most 16 bytes\n"
-           "  --pin PIN            set the user PIN (stored only as a salted hash); resets tries\n"
+           "  --pin [PIN]          set the user PIN (stored only as a salted hash); resets tries.\n"
+           "                       Without a value the PIN is read from standard input, or\n"
+           "                       asked for without echo on a terminal, so that other users\n"
+           "                       do not see it in the process list\n"
            "  --pin-never-set      mark the PIN as never set; without --pin the key has no PIN\n"
            "  --so-pin PIN         set the security officer PIN (salted hash only); resets its\n"
            "                       tries\n"
@@ -37,8 +41,9 @@ std::string KeySettings::help() {
 }
 
 void KeySettings::applyPin(const CommandLine& args, VirtualKey& key) {
-    if (const auto pin = args.value("pin")) {
-        key.resetPin(*pin);
+    if (args.has("pin")) {
+        const std::optional<std::string> given = args.value("pin");
+        key.resetPin(given ? *given : PinPrompt::read());
     }
     if (const auto soPin = args.value("so-pin")) {
         key.resetSoPin(*soPin);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,27 +35,29 @@ int writeAll(int fd, std::string_view content) {
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-void writeSynced(const std::filesystem::path& file, std::string_view content) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+// Creates a file that did not exist before (mkostemp: O_EXCL, mode 0600), so a link or file
+// planted under the name can never be written through. Returns its path.
+std::filesystem::path writeSynced(const std::filesystem::path& pattern, std::string_view content) {
+    std::string name = pattern.string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        ioError("cannot create", file, errno);
+        ioError("cannot create", pattern, errno);
     }
     const int error = writeAll(fd, content);
     ::close(fd);
     if (error != 0) {
-        ::unlink(file.c_str());
-        ioError("cannot write", file, error);
+        ::unlink(name.c_str());
+        ioError("cannot write", name, error);
     }
+    return name;
 }
 
 }  // namespace
 
-void AtomicFile::write(const std::filesystem::path& target, std::string_view content) {
-    // Callers hold the store's exclusive lock, so one temporary name per target suffices
-    // and a leftover from a killed writer is simply overwritten.
+void AtomicFile::write(const std::filesystem::path& target, std::string_view content,
+                       const std::filesystem::path& tempFolder) {
     const std::filesystem::path temp =
-        target.parent_path() / ("." + target.filename().string() + ".tmp");
-    writeSynced(temp, content);
+        writeSynced(tempFolder / ("." + target.filename().string() + ".XXXXXX"), content);
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <map>
+#include <utility>
 
 #include "sim/store/AtomicFile.h"
 #include "sim/store/FileLock.h"
 #include "sim/store/KeyFile.h"
+#include "sim/store/RegularFile.h"
 #include "sim/store/StoreError.h"
+#include "sim/store/StoreFolder.h"
 
 namespace ukeysim {
 
@@ -18,30 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // A slot file holds a key name and a newline; anything longer is not ours.
-constexpr std::streamsize kMaxSlotFileBytes = 128;
+constexpr size_t kMaxSlotFileBytes = 128;
 // Far above any real key's content; a bigger file is damaged, not read into memory.
-constexpr std::streamsize kMaxKeyFileBytes = 64 << 20;
-
-// nullopt when the file cannot be opened; at most limit + 1 bytes are read, so that an
-// oversized file shows as too long.
-std::optional<std::string> readFile(const fs::path& file, std::streamsize limit) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    // Read in pieces up to one byte past the limit, so an oversized file is noticed without
-    // reserving the whole limit for every small file.
-    std::string content;
-    char piece[64 * 1024];
-    while (in && static_cast<std::streamsize>(content.size()) <= limit) {
-        in.read(piece, sizeof piece);
-        content.append(piece, static_cast<size_t>(in.gcount()));
-    }
-    if (static_cast<std::streamsize>(content.size()) > limit + 1) {
-        content.resize(static_cast<size_t>(limit) + 1);
-    }
-    return content;
-}
+constexpr size_t kMaxKeyFileBytes = 64 << 20;
 
 // Slot file names are decimal ids without leading zeros.
 std::optional<uint32_t> slotIdFromName(const std::string& name) {
@@ -53,19 +35,19 @@ std::optional<uint32_t> slotIdFromName(const std::string& name) {
     return id;
 }
 
-// The store holds PIN hashes and private keys, so its folders are the owner's alone.
-fs::path folderOrThrow(const fs::path& folder) {
-    std::error_code error;
-    for (const fs::path& sub : {folder, folder / "keys", folder / "slots"}) {
-        if (fs::create_directories(sub, error)) {
-            fs::permissions(sub, fs::perms::owner_all, error);
-        }
-        if (error) {
-            throw StoreError(StoreError::Kind::Io,
-                             "cannot create store folder " + sub.string() + ": " + error.message());
-        }
+// A slot file's name, or nullopt for anything but a readable regular file of a slot's size.
+std::optional<std::string> readSlotFile(const fs::path& file) {
+    RegularFile::Content content = RegularFile::read(file, kMaxSlotFileBytes);
+    if (content.status != RegularFile::Status::Ok) {
+        return std::nullopt;
     }
-    return folder;
+    return std::move(content.bytes);
+}
+
+// Temporaries of this store, also those an earlier version left beside their targets.
+bool isTemporary(const fs::directory_entry& entry, bool inTempFolder) {
+    const std::string name = entry.path().filename().string();
+    return inTempFolder || (name.starts_with('.') && name.ends_with(".tmp"));
 }
 
 }  // namespace
@@ -88,7 +70,38 @@ fs::path KeyStore::defaultPath() {
     throw StoreError(StoreError::Kind::Io, "no home folder for the key store (HOME is not set)");
 }
 
-KeyStore::KeyStore(fs::path folder) : m_folder(folderOrThrow(folder)) {}
+KeyStore::KeyStore(fs::path folder) : m_folder(std::move(folder)) {
+    StoreFolder::prepare(m_folder);
+    removeStaleTemporaries();
+}
+
+std::vector<fs::path> KeyStore::temporaries() const {
+    std::vector<fs::path> found;
+    for (const auto& [folder, inTempFolder] :
+         {std::pair{tempPath(), true}, {keysPath(), false}, {slotsPath(), false}}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            if (isTemporary(entry, inTempFolder)) {
+                found.push_back(entry.path());
+            }
+        }
+    }
+    return found;
+}
+
+void KeyStore::removeStaleTemporaries() const {
+    // Writers hold the exclusive lock while their temporary exists, so only a look without
+    // the lock that finds one needs to take it.
+    if (!temporaries().empty()) {
+        FileLock lock(lockFile(), FileLock::Mode::Exclusive);
+        removeTemporariesLocked();
+    }
+}
+
+void KeyStore::removeTemporariesLocked() const {
+    for (const fs::path& temporary : temporaries()) {
+        AtomicFile::remove(temporary);
+    }
+}
 
 fs::path KeyStore::keyFile(std::string_view name) const {
     requireKeyName(name);
@@ -104,15 +117,26 @@ void KeyStore::requireKeyName(std::string_view name) {
 
 VirtualKey KeyStore::loadKeyFile(std::string_view name) const {
     const fs::path file = keyFile(name);
-    const std::optional<std::string> text = readFile(file, kMaxKeyFileBytes);
-    if (!text) {
-        throw StoreError(StoreError::Kind::NotFound, "no key named \"" + std::string(name) + "\"");
+    const RegularFile::Content content = RegularFile::read(file, kMaxKeyFileBytes);
+    const std::string damaged = "key file " + file.string() + " is damaged: ";
+    switch (content.status) {
+        case RegularFile::Status::Ok:
+            break;
+        case RegularFile::Status::Missing:
+            throw StoreError(StoreError::Kind::NotFound,
+                             "no key named \"" + std::string(name) + "\"");
+        case RegularFile::Status::Denied:
+            throw StoreError(StoreError::Kind::Denied,
+                             "cannot read key file " + file.string() + ": permission denied");
+        case RegularFile::Status::NotRegular:
+            throw StoreError(StoreError::Kind::Corrupt, damaged + "it is not a regular file");
+        case RegularFile::Status::TooLarge:
+            throw StoreError(StoreError::Kind::Corrupt, damaged + "it is too large");
+        case RegularFile::Status::Failed:
+            throw StoreError(StoreError::Kind::Io, "cannot read key file " + file.string() + ": " +
+                                                       std::strerror(content.error));
     }
-    if (text->size() > static_cast<size_t>(kMaxKeyFileBytes)) {
-        throw StoreError(StoreError::Kind::Corrupt,
-                         "key file " + file.string() + " is damaged: it is too large");
-    }
-    VirtualKey key = KeyFile::fromJson(*text, "key file " + file.string());
+    VirtualKey key = KeyFile::fromJson(content.bytes, "key file " + file.string());
     if (key.name != name) {
         throw StoreError(StoreError::Kind::Corrupt,
                          "key file " + file.string() + " is damaged: it names another key");
@@ -126,7 +150,7 @@ std::vector<KeyStore::SlotEntry> KeyStore::readSlots() const {
         const std::optional<uint32_t> id = slotIdFromName(entry.path().filename().string());
         std::optional<std::string> content;
         if (id) {
-            content = readFile(entry.path(), kMaxSlotFileBytes);
+            content = readSlotFile(entry.path());
         }
         if (content && !content->empty() && content->back() == '\n') {
             content->pop_back();
@@ -208,7 +232,7 @@ void KeyStore::modifyLocked(const std::string& name, const Change& change) {
     key.validate();
     const std::string after = KeyFile::toJson(key);
     if (after != before) {
-        AtomicFile::write(keyFile(name), after);
+        AtomicFile::write(keyFile(name), after, tempPath());
     }
 }
 
@@ -241,7 +265,7 @@ void KeyStore::createKey(const VirtualKey& key) {
     if (fs::exists(file)) {
         throw StoreError(StoreError::Kind::Exists, "a key named \"" + key.name + "\" exists");
     }
-    AtomicFile::write(file, KeyFile::toJson(key));
+    AtomicFile::write(file, KeyFile::toJson(key), tempPath());
 }
 
 void KeyStore::deleteKey(std::string_view name) {
@@ -256,6 +280,8 @@ void KeyStore::deleteKey(std::string_view name) {
         }
     }
     AtomicFile::remove(file);
+    // A writer killed while writing this key left its PIN hash and private keys there.
+    removeTemporariesLocked();
 }
 
 uint32_t KeyStore::plug(std::string_view name) {
@@ -273,7 +299,7 @@ uint32_t KeyStore::plug(std::string_view name) {
             ++slotId;
         }
     }
-    AtomicFile::write(slotsPath() / std::to_string(slotId), std::string(name) + "\n");
+    AtomicFile::write(slotsPath() / std::to_string(slotId), std::string(name) + "\n", tempPath());
     return slotId;
 }
 

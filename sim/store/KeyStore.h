@@ -4,8 +4,14 @@
 //   .lock               flock(2) target; writers hold it exclusively, readers shared
 //   keys/<name>.json    one file per virtual key (VirtualKey as JSON, binary values in hex)
 //   slots/<slot id>     one file per plugged key; holds the key's name and a newline
-// Every write goes to a temporary file whose name starts with '.', is fsync'ed, renamed over
-// the target, and the folder is fsync'ed. Watchers ignore names starting with '.'.
+//   .tmp/               temporaries of the writes in progress; any other one is a leftover of
+//                       a killed writer, removed on open and on delete
+// Every write goes to a new temporary file in .tmp/, is fsync'ed, renamed over the target,
+// and the folder is fsync'ed; so watchers of keys/ and slots/ see one move per write.
+//
+// The folders hold PIN hashes and private keys: an existing store folder that belongs to
+// another user or that group or others may write is refused, unless the environment sets
+// UKEYSIM_ALLOW_SHARED_STORE=1.
 //
 // What changes on disk, for inotify watchers:
 //   plug            slots/<id> appears (IN_MOVED_TO in slots/), each time as a new inode
@@ -52,7 +58,8 @@ public:
     // $XDG_DATA_HOME/ukeysim, else $HOME/.local/share/ukeysim.
     static std::filesystem::path defaultPath();
 
-    // Opens (and creates, if needed) the store folder.
+    // Opens (and creates, if needed) the store folder; throws StoreError(Io) for a folder
+    // refused as above.
     explicit KeyStore(std::filesystem::path folder);
     static KeyStore openDefault() { return KeyStore(defaultPath()); }
 
@@ -68,7 +75,7 @@ public:
     // 0 when the key is not plugged.
     uint32_t slotOf(std::string_view name) const;
 
-    // Snapshots. Throw StoreError: NotFound (no key / empty slot) or Corrupt.
+    // Snapshots. Throw StoreError: NotFound (no key / empty slot), Denied or Corrupt.
     VirtualKey readKey(std::string_view name) const;
     VirtualKey readSlot(uint32_t slotId) const;
 
@@ -96,6 +103,10 @@ public:
 private:
     // The helpers below expect the caller to hold the lock.
     std::filesystem::path lockFile() const { return m_folder / ".lock"; }
+    std::filesystem::path tempPath() const { return m_folder / ".tmp"; }
+    std::vector<std::filesystem::path> temporaries() const;
+    void removeStaleTemporaries() const;
+    void removeTemporariesLocked() const;
     VirtualKey loadKeyFile(std::string_view name) const;
     void modifyLocked(const std::string& name, const Change& change);
     std::vector<SlotEntry> readSlots() const;

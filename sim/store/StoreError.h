@@ -13,6 +13,7 @@ public:
         NotFound,    // no such key, slot or object
         Exists,      // a key of that name already exists
         Corrupt,     // a key or slot file cannot be parsed; only that key is affected
+        Denied,      // the file system does not let this user read the key's file
         BadInput,    // a value out of range (label too long, bad name, ...)
         Io,          // the file system refused
         WrongState,  // the key is in the wrong state for the operation (plugged, not plugged)

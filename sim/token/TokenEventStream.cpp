@@ -8,10 +8,12 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <span>
+#include <utility>
 
 #include "sim/store/KeyStore.h"
 #include "sim/store/LoginRegistry.h"
+#include "sim/token/InotifyRecords.h"
 
 namespace ukeysim::token {
 
@@ -25,6 +27,12 @@ std::optional<uint32_t> slotIdOf(std::string_view name) {
         return std::nullopt;
     }
     return id;
+}
+
+// A store folder removed meanwhile is not brought back by looking into it.
+bool storeExists(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    return std::filesystem::exists(folder, ignored);
 }
 
 }  // namespace
@@ -62,6 +70,11 @@ bool TokenEventStream::watch(const std::filesystem::path& storeFolder) {
     m_slotsWatch = inotify_add_watch(m_inotifyFd, store.slotsPath().c_str(), kMask);
     m_keysWatch = inotify_add_watch(m_inotifyFd, store.keysPath().c_str(), IN_MOVED_TO);
     m_folder = storeFolder;
+    // Taken after the watches exist, so a plug in between is reported twice at worst.
+    m_plugged.clear();
+    for (const KeyStore::SlotEntry& slot : store.pluggedSlots()) {
+        m_plugged.insert(slot.slotId);
+    }
     return m_slotsWatch >= 0 && m_keysWatch >= 0;
 }
 
@@ -108,52 +121,71 @@ void TokenEventStream::drainLocked() {
         if (got <= 0) {
             return;
         }
-        const size_t end = static_cast<size_t>(got);
-        for (size_t offset = 0; offset + sizeof(inotify_event) <= end;) {
-            inotify_event header{};
-            std::memcpy(&header, buffer.data() + offset, sizeof header);
-            const size_t nameOffset = offset + sizeof header;
-            if (header.len > end - nameOffset) {
-                return;  // not a whole event: nothing after it can be trusted
-            }
-            const char* name = buffer.data() + nameOffset;
-            const void* nul = std::memchr(name, '\0', header.len);
-            const size_t nameLength =
-                nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - name)
-                               : header.len;
-            translateLocked(header.wd, header.mask, std::string_view(name, nameLength));
-            offset = nameOffset + header.len;
-        }
+        InotifyRecords::forEach(std::span<const char>(buffer.data(), static_cast<size_t>(got)),
+                                [this](int watch, uint32_t mask, std::string_view name) {
+                                    translateLocked(watch, mask, name);
+                                });
     }
 }
 
 void TokenEventStream::translateLocked(int watch, uint32_t mask, std::string_view name) {
-    if (name.empty() || name.front() == '.') {
+    if ((mask & IN_Q_OVERFLOW) != 0) {
+        rescanLocked();
+    } else if (name.empty() || name.front() == '.') {
+        return;
+    } else if (watch == m_slotsWatch) {
+        translateSlotLocked(mask, name);
+    } else if (watch == m_keysWatch && name.ends_with(".json")) {
+        translateKeyLocked(name.substr(0, name.size() - 5));
+    }
+}
+
+void TokenEventStream::translateSlotLocked(uint32_t mask, std::string_view name) {
+    const std::optional<uint32_t> slotId = slotIdOf(name);
+    if (!slotId) {
         return;
     }
-    if (watch == m_slotsWatch) {
-        const std::optional<uint32_t> slotId = slotIdOf(name);
-        if (!slotId) {
-            return;
-        }
-        if ((mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
-            // A pulled key forgets its login, as a card loses power.
-            LoginRegistry::instance().logout(*slotId);
-            pushLocked(SLOT_DEVICEREMOVE, *slotId);
-        } else {
-            pushLocked(SLOT_DEVICEARRIVAL, *slotId);
-        }
-    } else if (watch == m_keysWatch && name.ends_with(".json")) {
-        // A store folder removed meanwhile is not brought back by looking into it.
-        std::error_code ignored;
-        if (!std::filesystem::exists(m_folder, ignored)) {
-            return;
-        }
-        const uint32_t slotId = KeyStore(m_folder).slotOf(name.substr(0, name.size() - 5));
-        if (slotId != 0) {
-            pushLocked(DATA_ADDCERT, slotId);
+    if ((mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+        // A pulled key forgets its login, as a card loses power.
+        LoginRegistry::instance().logout(*slotId);
+        m_plugged.erase(*slotId);
+        pushLocked(SLOT_DEVICEREMOVE, *slotId);
+    } else {
+        m_plugged.insert(*slotId);
+        pushLocked(SLOT_DEVICEARRIVAL, *slotId);
+    }
+}
+
+void TokenEventStream::translateKeyLocked(std::string_view keyName) {
+    if (!storeExists(m_folder)) {
+        return;
+    }
+    const uint32_t slotId = KeyStore(m_folder).slotOf(keyName);
+    if (slotId != 0) {
+        pushLocked(DATA_ADDCERT, slotId);
+    }
+}
+
+void TokenEventStream::rescanLocked() {
+    if (!storeExists(m_folder)) {
+        return;
+    }
+    std::set<uint32_t> now;
+    for (const KeyStore::SlotEntry& slot : KeyStore(m_folder).pluggedSlots()) {
+        now.insert(slot.slotId);
+    }
+    for (const uint32_t slotId : m_plugged) {
+        if (!now.contains(slotId)) {
+            LoginRegistry::instance().logout(slotId);
+            pushLocked(SLOT_DEVICEREMOVE, slotId);
         }
     }
+    // Plugs, pulls and content changes of a slot plugged before and after may all have been
+    // lost: its key is read again.
+    for (const uint32_t slotId : now) {
+        pushLocked(m_plugged.contains(slotId) ? DATA_ADDCERT : SLOT_DEVICEARRIVAL, slotId);
+    }
+    m_plugged = std::move(now);
 }
 
 void TokenEventStream::pushLocked(uint32_t type, uint32_t slotId) {

@@ -1,13 +1,16 @@
 // The event stream of P11_TOKEN_WaitEvent: plugs, pulls and content changes that any
 // process makes in the key store (seen through inotify), merged with the events appended
 // in this process. Waiting blocks in poll(2) on the inotify descriptor and an eventfd that
-// an append signals; no lock is held while waiting.
+// an append signals; no lock is held while waiting. When the kernel's event queue overflows
+// (a waiter that stalled through a plug/pull storm), the slots are scanned again and what
+// changed since the last report is emitted.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string_view>
 
 #include "contract/TokenService.h"
@@ -35,6 +38,9 @@ private:
 
     void drainLocked();
     void translateLocked(int watch, uint32_t mask, std::string_view name);
+    void translateSlotLocked(uint32_t mask, std::string_view name);
+    void translateKeyLocked(std::string_view name);
+    void rescanLocked();
     void pushLocked(uint32_t type, uint32_t slotId);
     void blockUntilReadable() const;
 
@@ -45,6 +51,8 @@ private:
     int m_slotsWatch = -1;
     int m_keysWatch = -1;
     std::filesystem::path m_folder;
+    // Slots reported as plugged, so that a rescan knows what the waiter was told.
+    std::set<uint32_t> m_plugged;
 };
 
 }  // namespace ukeysim::token

@@ -13,6 +13,7 @@
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
+#include "app/SingleInstance.h"
 #include "contract/XOVLocalized.h"
 #include "ui/main/MivraToolsController.h"
 
@@ -35,8 +36,9 @@ protected:
         TestApp();
         qputenv("UKEYSIM_HOME", m_store.path().toLocal8Bit());
         m_lockPath = m_dir.filePath(QStringLiteral("ToolApp.lock"));
-        QFile(m_lockPath).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(app::AcquireLockFile(m_lockPath.toLocal8Bit().constData()));
     }
+    void TearDown() override { app::ReleaseLockFile(m_lockPath.toLocal8Bit().constData()); }
 
     AppDelegate::Settings Settings(int launcherStatus) const {
         return {m_lockPath, FakeLauncher(m_dir, launcherStatus), QStringLiteral("/bin/true")};
@@ -71,6 +73,15 @@ TEST_F(AppDelegateTest, TerminatingAfterTheLockFileWentAwayStillEnds) {
     QFile::remove(m_lockPath);
     delegate.applicationWillTerminate();
     EXPECT_FALSE(QFile::exists(m_lockPath));
+}
+
+TEST_F(AppDelegateTest, AnInstanceWithoutTheLockNeverRemovesTheLockFile) {
+    AppDelegate::Settings settings = Settings(0);
+    settings.lockPath = m_dir.filePath(QStringLiteral("Other.lock"));
+    QFile(settings.lockPath).open(QIODevice::WriteOnly);
+    AppDelegate delegate(settings);
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(QFile::exists(settings.lockPath));
 }
 
 TEST_F(AppDelegateTest, FailedOrCancelledRestartShowsTheRepairFailureInChinese) {

@@ -3,18 +3,57 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "ChildProcess.h"
 #include "app/CFileLock.h"
+#include "app/SingleInstance.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Another process holding a record lock of the given type over the whole file.
+class LockHolder {
+public:
+    LockHolder(const char* path, short type) {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(path, type == F_RDLCK ? O_RDONLY : O_RDWR);
+            struct flock lock = {};
+            lock.l_type = type;
+            lock.l_whence = SEEK_SET;
+            fcntl(fd, F_SETLK, &lock);
+            (void)!write(ready[1], "x", 1);
+            pause();
+            _exit(0);
+        }
+        char byte;
+        (void)!read(ready[0], &byte, 1);
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~LockHolder() {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
 
 class SingleInstanceTest : public testing::Test {
 protected:
@@ -45,6 +84,9 @@ TEST_F(SingleInstanceTest, SecondInstanceExitsTwoWhileTheFirstRunsOn) {
     ChildProcess second = Probe(m_lock);
     EXPECT_EQ(second.Wait(), 2);
     const std::string log = second.Stderr();
+    EXPECT_NE(log.find("not started: another instance (pid " + std::to_string(first.Pid())),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Set write lock filed errno ="), std::string::npos) << log;
     EXPECT_NE(log.find("Write lock already set by Pid = " + std::to_string(first.Pid()) + " !!!"),
               std::string::npos)
@@ -73,12 +115,48 @@ TEST_F(SingleInstanceTest, LockFileIsOpenToEveryUser) {
     umask(old);
 }
 
-TEST_F(SingleInstanceTest, UnopenableLockPathExitsTwoWithOwnerPidZero) {
-    ChildProcess probe = Probe(m_dir / "missing" / "ToolApp.lock");
+TEST_F(SingleInstanceTest, LockThatCannotBeTakenStopsTheStartWithTheRealReason) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path& dir)> plant;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"unopenable", [](const fs::path& dir) { return dir / "missing" / "ToolApp.lock"; },
+         "not started: cannot open the lock file"},
+        {"fifo",
+         [](const fs::path& dir) {
+             const fs::path path = dir / "fifo.lock";
+             mkfifo(path.c_str(), 0666);
+             return path;
+         },
+         "is not a regular file"},
+        {"folder",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "folder.lock");
+             return dir / "folder.lock";
+         },
+         "not started: cannot open the lock file"},
+    };
+    for (const Case& c : cases) {
+        ChildProcess probe = Probe(c.plant(m_dir));
+        EXPECT_EQ(probe.Wait(), 2) << c.name;
+        const std::string log = probe.Stderr();
+        EXPECT_NE(log.find(c.reason), std::string::npos) << c.name << ": " << log;
+        EXPECT_EQ(log.find("Pid = 0"), std::string::npos) << c.name << ": " << log;
+    }
+}
+
+TEST_F(SingleInstanceTest, ReadLockOfAnotherProcessKeepsTheToolOut) {
+    std::ofstream(m_lock) << "";
+    const LockHolder holder(m_lock.c_str(), F_RDLCK);
+    ChildProcess probe = Probe(m_lock);
     EXPECT_EQ(probe.Wait(), 2);
     const std::string log = probe.Stderr();
-    EXPECT_NE(log.find("Open File Err!!! errno = 0x2"), std::string::npos) << log;
-    EXPECT_NE(log.find("Write lock already set by Pid = 0 !!!"), std::string::npos) << log;
+    EXPECT_NE(log.find("Read lock already set by Pid = " + std::to_string(holder.Pid())),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(m_lock)) << "a refused start never removes the file";
 }
 
 TEST_F(SingleInstanceTest, PlantedSymbolicLinkIsNeverFollowed) {
@@ -107,28 +185,10 @@ TEST(FileLockTest, LockGetReportsTheHolder) {
     EXPECT_EQ(pid, -1);
 
     for (const short type : {F_RDLCK, F_WRLCK}) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t holder = fork();
-        if (holder == 0) {
-            const int own = open(path, O_RDWR);
-            struct flock lock = {};
-            lock.l_type = type;
-            lock.l_whence = SEEK_SET;
-            fcntl(own, F_SETLK, &lock);
-            (void)!write(ready[1], "x", 1);
-            pause();
-            _exit(0);
-        }
-        char byte;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        const LockHolder holder(path, type);
         EXPECT_EQ(FL::g_fileLock.Lock_Get(fd, &pid),
                   type == F_RDLCK ? FL::CFileLock::LOCK_READ_HELD : FL::CFileLock::LOCK_WRITE_HELD);
-        EXPECT_EQ(pid, holder);
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
-        close(ready[0]);
-        close(ready[1]);
+        EXPECT_EQ(pid, holder.Pid());
     }
     // A failed query reads as a write lock held by pid 0.
     EXPECT_EQ(FL::g_fileLock.Lock_Get(-1, &pid), FL::CFileLock::LOCK_WRITE_HELD);
@@ -137,26 +197,47 @@ TEST(FileLockTest, LockGetReportsTheHolder) {
     unlink(path);
 }
 
-// The real program on the fixed lock path.
-TEST(ProgramTest, SecondProgramInstanceExitsTwo) {
-    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
-    ChildProcess first({UKEYTOOL_PATH}, env);
-    // Wait until the first one holds the lock.
+namespace {
+
+const std::vector<std::string> kProgramEnv = {"QT_QPA_PLATFORM=offscreen"};
+
+// Waits until the program holds the lock on the fixed path.
+bool WaitForLockHolder(pid_t pid) {
     for (int i = 0; i < 200; ++i) {
-        int fd = open("/tmp/ToolApp_ZEDA.lock", O_RDWR);
-        int pid = 0;
-        const bool held = fd >= 0 && FL::g_fileLock.Lock_Get(fd, &pid) == 3 && pid == first.Pid();
+        int fd = open(app::kLockFilePath, O_RDWR);
+        int owner = 0;
+        const bool held = fd >= 0 && FL::g_fileLock.Lock_Get(fd, &owner) == 3 && owner == pid;
         if (fd >= 0) {
             close(fd);
         }
         if (held) {
-            break;
+            return true;
         }
         usleep(50 * 1000);
     }
+    return false;
+}
+
+}  // namespace
+
+// The real program on the fixed lock path.
+TEST(ProgramTest, SecondProgramInstanceExitsTwo) {
+    const std::vector<std::string> env = kProgramEnv;
+    ChildProcess first({UKEYTOOL_PATH}, env);
+    ASSERT_TRUE(WaitForLockHolder(first.Pid()));
     ChildProcess second({UKEYTOOL_PATH, "ignored-argument"}, env);
     EXPECT_EQ(second.Wait(), 2);
     EXPECT_EQ(kill(first.Pid(), 0), 0);
     kill(first.Pid(), SIGTERM);
     first.Wait();
+}
+
+TEST(ProgramTest, EndingSignalsQuitTheOrderlyWayAndRemoveTheLockFile) {
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        ChildProcess tool({UKEYTOOL_PATH}, kProgramEnv);
+        ASSERT_TRUE(WaitForLockHolder(tool.Pid())) << signalNumber;
+        kill(tool.Pid(), signalNumber);
+        EXPECT_EQ(tool.Wait(), 0) << signalNumber;
+        EXPECT_FALSE(fs::exists(app::kLockFilePath)) << signalNumber;
+    }
 }

@@ -20,7 +20,8 @@ std::string slurp(const std::filesystem::path& file) {
 
 }  // namespace
 
-ToolRun ToolRun::run(const std::filesystem::path& store, const std::vector<std::string>& args) {
+ToolRun ToolRun::run(const std::filesystem::path& store, const std::vector<std::string>& args,
+                     const std::string& input) {
     std::vector<std::string> all = {UKEYSIM_PATH, "--store", store.string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -31,8 +32,11 @@ ToolRun ToolRun::run(const std::filesystem::path& store, const std::vector<std::
 
     const std::filesystem::path outFile = store.string() + ".out";
     const std::filesystem::path errFile = store.string() + ".err";
+    const std::filesystem::path inFile = store.string() + ".in";
+    std::ofstream(inFile, std::ios::binary) << input;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -49,5 +53,6 @@ ToolRun ToolRun::run(const std::filesystem::path& store, const std::vector<std::
     result.err = slurp(errFile);
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
+    std::filesystem::remove(inFile);
     return result;
 }

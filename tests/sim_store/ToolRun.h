@@ -10,5 +10,7 @@ struct ToolRun {
     std::string out;
     std::string err;
 
-    static ToolRun run(const std::filesystem::path& store, const std::vector<std::string>& args);
+    // input becomes the program's standard input.
+    static ToolRun run(const std::filesystem::path& store, const std::vector<std::string>& args,
+                       const std::string& input = {});
 };

@@ -128,6 +128,24 @@ TEST_F(UkeysimToolTest, KeyLifecycle) {
     EXPECT_TRUE(temp.store().listKeys().empty());
 }
 
+TEST_F(UkeysimToolTest, PinWithoutValueIsReadFromStandardInput) {
+    const auto verify = [this](const std::string& pin) {
+        return temp.store().verifyPin(temp.store().slotOf("k"), pin).status;
+    };
+    const ToolRun created =
+        ToolRun::run(temp.path(), {"create", "k", "--pin", "--plug"}, "654321\n");
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    EXPECT_EQ(verify("654321"), ukeysim::PinResult::Status::Ok);
+
+    // Followed by another option, --pin still takes no value from the command line.
+    const ToolRun set =
+        ToolRun::run(temp.path(), {"set", "k", "--pin", "--label", "L"}, "112233\r\n");
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_EQ(verify("112233"), ukeysim::PinResult::Status::Ok);
+    EXPECT_EQ(temp.store().readKey("k").label, "L");
+    EXPECT_NE(ok({"set", "--help"}).find("process list"), std::string::npos);
+}
+
 struct ImportCase {
     const char* name;
     bool sm2;
@@ -261,6 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"set", "k", "--label", std::string(33, 'L')}, 2, "longer than 32 bytes"},
         BadCall{{"set", "k", "--pin", "12"}, 2, "PIN must have 6 to 16"},
         BadCall{{"set", "k", "--so-pin", "12"}, 2, "PIN must have 6 to 16"},
+        BadCall{{"set", "k", "--pin"}, 2, "needs the PIN on standard input"},
         BadCall{{"set", "k", "--bogus", "1"}, 2, "unknown option --bogus"},
         BadCall{{"set", "k", "--label"}, 2, "needs a value"},
         BadCall{{"import", "k", "--file", "@junk.pem"}, 2, "--container is required"},

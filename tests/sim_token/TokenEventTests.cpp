@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,48 @@ TEST_F(TokenEventTest, PlugChangeAndPullInAnotherProcessWakeTheWaiter) {
         EXPECT_EQ(event.dwEventType, step.type) << step.args[0];
         EXPECT_EQ(event.dwSlotID, step.slot) << step.args[0];
     }
+}
+
+TEST_F(TokenEventTest, ReportedSlotsEqualTheStoreAfterTheWaiterStalledThroughAStorm) {
+    // Enough plugs and pulls to overflow the kernel's event queue while nobody reads it.
+    std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+    size_t queueLimit = 16384;
+    limitFile >> queueLimit;
+    if (queueLimit > 100000) {
+        GTEST_SKIP() << "event queue of " << queueLimit << " is too long to fill in a test";
+    }
+    KeyStore& store = m_temp.store();
+    std::set<uint32_t> reported = {m_slot};
+    store.pull("k1");  // queued first, so the storm's last kept event is a plug
+    // What the store's plug and pull do on disk, without their fsyncs, to be quick.
+    const std::filesystem::path staged = store.path() / ".tmp" / "staged";
+    const std::filesystem::path slot = store.slotsPath() / "1";
+    for (size_t i = 0; i < queueLimit / 2 + 64; ++i) {
+        std::ofstream(staged) << "k2\n";
+        std::filesystem::rename(staged, slot);
+        std::filesystem::remove(slot);
+    }
+
+    // The first wait reads all the kernel has; an event appended after it comes last.
+    const auto apply = [&reported](const _S_EVENT_INFO& event) {
+        if (event.dwEventType == SLOT_DEVICEARRIVAL) {
+            reported.insert(event.dwSlotID);
+        } else if (event.dwEventType == SLOT_DEVICEREMOVE) {
+            reported.erase(event.dwSlotID);
+        }
+    };
+    apply(nextEvent());
+    _S_EVENT_INFO marker{};
+    marker.dwEventType = 777;
+    P11_TOKEN_AppendEvent(&marker);
+    for (_S_EVENT_INFO event = nextEvent(); event.dwEventType != 777; event = nextEvent()) {
+        apply(event);
+    }
+    std::set<uint32_t> plugged;
+    for (const KeyStore::SlotEntry& slot : store.pluggedSlots()) {
+        plugged.insert(slot.slotId);
+    }
+    EXPECT_EQ(reported, plugged);
 }
 
 }  // namespace

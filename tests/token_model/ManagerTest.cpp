@@ -4,10 +4,12 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "SimKeys.h"
+#include "token/CInsideP11Load.h"
 #include "token/CMivraTokenManager.h"
 
 namespace {
@@ -85,13 +87,29 @@ TEST_F(TokenManager, FullReloadBuildsAnEntryPerPrivateKey) {
     EXPECT_FALSE(list->Lookup(complete)->GetTokenInfo()->m_bNeedClear);
 }
 
-TEST_F(TokenManager, FullReloadTracesTheSlotCount) {
+TEST_F(TokenManager, KeyListTracesCarryTheCountOnOneLineWithoutALineEnd) {
     PlugCompleteKey("one");
-    testing::internal::CaptureStdout();
-    m_manager.LoadTokenList_ZEDA();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("[TraceGeneral][Level:3]"), std::string::npos) << out;
-    EXPECT_NE(out.find("LoadTokenList_ZEDA dwTokenCount 1\n"), std::string::npos) << out;
+    struct Case {
+        const char* header;
+        const char* message;
+        std::function<void()> load;
+    };
+    const Case cases[] = {
+        {"[TraceGeneral][Level:3]", "LoadTokenList_ZEDA dwTokenCount 1",
+         [this] { m_manager.LoadTokenList_ZEDA(); }},
+        {"[TraceDevSock][Level:3]", "LoadTokenList dwTokenCount 1",
+         [this] { m_manager.LoadTokenList(); }},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        c.load();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const size_t message = out.find(c.message);
+        ASSERT_NE(message, std::string::npos) << out;
+        EXPECT_NE(out.rfind(c.header, message), std::string::npos) << out;
+        // The trace adds no line end, and the call site adds none either.
+        EXPECT_EQ(out.find('\n', message), std::string::npos) << out;
+    }
 }
 
 TEST_F(TokenManager, ListsMoreThanTenKeys) {
@@ -149,6 +167,26 @@ TEST_F(TokenManager, AddListsANewlyPluggedKeyOnly) {
     // No key behind the slot: its information cannot be read, nothing is added.
     EXPECT_EQ(m_manager.AddTokenList_ZEDA(slot + 5)->GetCount(), 1u);
     EXPECT_EQ(m_manager.LoadTokenListWithSlotID_ZEDA(slot + 5)->GetCount(), 1u);
+}
+
+TEST_F(TokenManager, ThousandReloadsLeaveTheSessionCountBounded) {
+    const std::vector<uint32_t> slots = {PlugCompleteKey("one"), PlugKeyNeedingClear("two")};
+    for (int i = 0; i < 250; ++i) {
+        m_manager.LoadTokenList_ZEDA();
+        m_manager.LoadTokenList();
+        m_manager.LoadTokenListWithSlotID_ZEDA(slots[0]);
+        m_manager.LoadTokenListWithSlotID(slots[1]);
+    }
+    CK_FUNCTION_LIST_PTR functions = s_p11Load.GetFunctionList();
+    ASSERT_NE(functions, nullptr);
+    CK_ULONG sessions = 0;
+    for (const uint32_t slot : slots) {
+        CK_TOKEN_INFO info = {};
+        ASSERT_EQ(functions->C_GetTokenInfo(slot, &info), CKR_OK);
+        sessions += info.ulSessionCount;
+    }
+    // One kept per key, for the login state, and none left by the reloads.
+    EXPECT_LE(sessions, slots.size() + 1);
 }
 
 TEST_F(TokenManager, SlotIdZeroChangesNothing) {

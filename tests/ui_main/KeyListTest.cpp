@@ -1,5 +1,7 @@
 // The window following keys being plugged, pulled and changed, and its list display.
 #include <QDialog>
+#include <QHeaderView>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <mutex>
@@ -93,6 +95,42 @@ TEST_F(KeyListTest, WithoutKeysTheBoxIsEmptyAndEveryKeyButtonDisabled) {
     }
     EXPECT_TRUE(button("mBtnRefresh")->isEnabled());
     EXPECT_TRUE(button("mBtnSystemInfo")->isEnabled());
+}
+
+TEST_F(KeyListTest, SetUpDisablesTheKeyButtonsBeforeTheFirstReload) {
+    window = std::make_unique<MivraToolsController>();
+    window->showWindow();
+    // Nothing of the first reload has reached the window yet.
+    for (const char* name : {"mBtnViewCert", "mBtnDeleteCert", "mBtnVerifyPin", "mBtnChangePin",
+                             "mBtnChangeLabel", "mBtnViewKeyInfo", "mBtnClearKeyInfo"}) {
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    }
+    WAIT_UNTIL(button("mBtnRefresh")->isEnabled());
+}
+
+TEST_F(KeyListTest, PullingTheLastKeyLeavesNoCertificateRows) {
+    createKey({.name = "alpha", .certificates = 2});
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    ASSERT_EQ(certTable()->model()->rowCount(), 2);
+    pull("alpha");
+    WAIT_UNTIL(keyBox()->count() == 0);
+    EXPECT_EQ(certTable()->model()->rowCount(), 0);
+}
+
+TEST_F(KeyListTest, CertificateColumnsCanBeResizedAndCellsShowTheirWholeTextAsTooltip) {
+    createKey({.name = "alpha", .certificates = 1});
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    child<QTabWidget>("tabView")->setCurrentWidget(child<QWidget>("TABLE_CERT"));
+    const QHeaderView* header = certTable()->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Interactive) << column;
+        EXPECT_GE(header->sectionSize(column), header->width() / 5) << column;
+        const QModelIndex cell = certTable()->model()->index(0, column);
+        EXPECT_FALSE(cell.data(Qt::ToolTipRole).toString().isEmpty()) << column;
+        EXPECT_EQ(cell.data(Qt::ToolTipRole), cell.data(Qt::DisplayRole)) << column;
+    }
 }
 
 TEST_F(KeyListTest, PluggedKeyAppearsIsChosenAndFillsTheTable) {

@@ -125,6 +125,22 @@ TEST_F(LanguageTest, SwitchingRetitlesEverythingStoresItAndTellsThePinpad) {
     WAIT_UNTIL(languageBox()->currentIndex() == languagePosition(kChinese));
 }
 
+TEST_F(LanguageTest, SwitchingKeepsTheChosenCertificate) {
+    PinpadStub pinpad;
+    createKey({.name = "alpha", .certificates = 2});
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    certTable()->selectRow(1);
+    const CMivraCertItem* chosen = window->selectedCertItem().get();
+    ASSERT_NE(chosen, nullptr);
+
+    choose(languageBox(), languagePosition(kChinese));
+    EXPECT_EQ(window->selectedCertItem().get(), chosen);
+    EXPECT_EQ(certTable()->selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_TRUE(button("mBtnViewCert")->isEnabled());
+    EXPECT_TRUE(button("mBtnDeleteCert")->isEnabled());
+}
+
 TEST_F(LanguageTest, ChoosingTheCurrentLanguageChangesNothing) {
     PinpadStub pinpad;
     ASSERT_NO_FATAL_FAILURE(openWindow());

@@ -26,7 +26,9 @@ int CertTableDataSource::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CertTableDataSource::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows || role != Qt::DisplayRole) {
+    // The tooltip shows the whole text of a cell that the column cuts.
+    if (!index.isValid() || index.row() >= m_rows ||
+        (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return {};
     }
     return m_objectValue(kColumnIdentifiers.at(index.column()), index.row());

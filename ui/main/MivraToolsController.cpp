@@ -61,6 +61,7 @@ void MivraToolsController::awakeFromNib() {
 
     setCertButtonsEnabled(false);
     setKeyButtonsEnabled(false);
+    m_ui->mBtnClearKeyInfo->setEnabled(false);
     m_ui->mBtnWebLogin->setEnabled(false);
     m_ui->mBtnInit->setEnabled(false);
 
@@ -96,8 +97,9 @@ void MivraToolsController::initDataSources() {
     table->setModel(m_certTableDataSource);
     table->horizontalHeader()->setSectionsMovable(false);
     table->horizontalHeader()->setSectionsClickable(false);
-    // Equal shares of the width; sizing to contents would decode every certificate again.
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The user sizes the columns; they start as equal shares of the width (tabView), since
+    // sizing to contents would decode every certificate again.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MivraToolsController::tableViewSelectionIsChanging);
     // A reload drops the row selection without a selection signal.

@@ -153,6 +153,8 @@ private:
     ComboBoxDataSource* m_keyBoxDataSource = nullptr;
     ComboBoxDataSource* m_languageBoxDataSource = nullptr;
     CertTableDataSource* m_certTableDataSource = nullptr;
+    // The certificate columns get equal shares once their tab first has its width.
+    bool m_certColumnsShared = false;
     const QString m_launcherPath;
 
     // Dialogs of one key, closed when their key is pulled.

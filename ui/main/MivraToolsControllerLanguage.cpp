@@ -98,10 +98,10 @@ void MivraToolsController::refreshUILanguage() {
     showPinState();
 
     retitleTabs();
+    // New titles only: the rows, and with them the chosen certificate, stay.
     m_certTableDataSource->setHeaderTitles(
         {localized(XOV_KEY("STR_ID_CLIST_OWNER")), localized(XOV_KEY("STR_ID_CLIST_ISSUE")),
          localized(XOV_KEY("STR_ID_CLIST_STARTTIME")), localized(XOV_KEY("STR_ID_CLIST_ENDTIME"))});
-    m_certTableDataSource->reloadData();
 }
 
 void MivraToolsController::retitleTabs() {

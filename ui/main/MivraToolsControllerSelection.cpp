@@ -1,6 +1,7 @@
 // The key box, the language box, the certificate table and the tabs, with the rules that
 // enable the operation buttons.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 
 #include "cert/CertDisplayFields.h"
@@ -62,6 +63,8 @@ void MivraToolsController::setUKeyComboBoxSelectedAtIndex(qint64 index) {
         setCertButtonsEnabled(false);
         m_ui->mBtnClearKeyInfo->setEnabled(false);
         showPinState();
+        // Without a key the table has no rows, not the blank rows of the last key.
+        m_certTableDataSource->reloadData();
         return;
     }
     m_ui->mBtnVerifyPin->setEnabled(true);
@@ -163,6 +166,10 @@ void MivraToolsController::tableViewSelectionIsChanging() {
 void MivraToolsController::tabView(int index) {
     if (m_ui->tabView->widget(index) != m_ui->TABLE_CERT) {
         return;
+    }
+    if (!m_certColumnsShared) {
+        m_ui->certTableView->horizontalHeader()->resizeSections(QHeaderView::Stretch);
+        m_certColumnsShared = true;
     }
     if (const TokenItem item = selectedTokenItem(); item && item->GetTokenInfo()->m_bNeedClear) {
         m_ui->mBtnClearKeyInfo->setEnabled(true);
