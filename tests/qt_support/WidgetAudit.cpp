@@ -1,11 +1,13 @@
 #include "WidgetAudit.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,9 +42,9 @@ bool TakesTabFocus(const QWidget* widget) {
            qobject_cast<const QScrollBar*>(widget) == nullptr;
 }
 
-// A control the user works with. A widget whose focus goes to an inner editor counts itself;
-// one that hands its focus to its owner (a view's viewport) does not. Tab pages are named by
-// their tabs.
+// A control the user works with. A combo or spin box whose focus goes to its inner editor
+// counts itself; other widgets with a focus proxy (a view's viewport, a button box) do not.
+// Tab pages are named by their tabs.
 bool IsControl(const QWidget* widget) {
     if (qobject_cast<const QTabBar*>(widget) != nullptr ||
         qobject_cast<const QTabWidget*>(widget) != nullptr) {
@@ -52,8 +54,9 @@ bool IsControl(const QWidget* widget) {
     if (parent != nullptr && parent->focusProxy() == widget) {
         return false;
     }
-    if (const QWidget* proxy = widget->focusProxy()) {
-        return widget->isAncestorOf(proxy);
+    if (widget->focusProxy() != nullptr) {
+        return qobject_cast<const QComboBox*>(widget) != nullptr ||
+               qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
     }
     return TakesTabFocus(widget);
 }
@@ -179,17 +182,21 @@ void WidgetAudit::auditWidget(QWidget* widget) {
 
 void WidgetAudit::checkAccessible(QWidget* widget) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    const std::pair<QString, QString> texts[] = {
-        {QStringLiteral("accessible name"), AccessibleName(widget, accessible)},
-        {QStringLiteral("accessible description"),
-         accessible != nullptr ? accessible->text(QAccessible::Description) : QString()},
-    };
-    for (const auto& [what, text] : texts) {
-        if (text.trimmed().isEmpty()) {
-            report(widget, QStringLiteral("no %1").arg(what));
-        } else {
-            checkLanguage(widget, what, text);
-        }
+    checkPresent(widget, QStringLiteral("accessible name"), AccessibleName(widget, accessible));
+    const QString description =
+        accessible != nullptr ? accessible->text(QAccessible::Description) : QString();
+    // The standard buttons of a button box say what they do by their role.
+    if (!description.isEmpty() ||
+        qobject_cast<QDialogButtonBox*>(widget->parentWidget()) == nullptr) {
+        checkPresent(widget, QStringLiteral("accessible description"), description);
+    }
+}
+
+void WidgetAudit::checkPresent(QWidget* widget, const QString& what, const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        report(widget, QStringLiteral("no %1").arg(what));
+    } else {
+        checkLanguage(widget, what, text);
     }
 }
 

@@ -1,6 +1,7 @@
 // Walks every widget of a window or dialog and lists what a keyboard or screen-reader user
 // would trip over, or what a larger font or scale factor cuts off:
-// - every control (a widget that takes focus by Tab) has an accessible name and description;
+// - every control (a widget that takes focus by Tab) has an accessible name and description
+//   (the standard buttons of a button box may go without a description);
 // - names, descriptions and the texts of labels, buttons, tabs, group boxes and column
 //   headers are in the current language;
 // - no such text, no combo box text and no table cell is wider than its control, measured
@@ -35,6 +36,8 @@ private:
     void auditVisibleWidgets();
     void auditWidget(QWidget* widget);
     void checkAccessible(QWidget* widget);
+    // Reports a missing text or one in another language.
+    void checkPresent(QWidget* widget, const QString& what, const QString& text);
     void checkLanguage(QWidget* widget, const QString& what, const QString& text);
     void checkFits(QWidget* widget, const QString& what, const QString& text, int available);
     void checkButton(QAbstractButton* button);

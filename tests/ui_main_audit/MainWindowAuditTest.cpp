@@ -2,9 +2,9 @@
 
 #include <QAbstractItemModel>
 
+#include "MainWindowFixture.h"
 #include "WidgetAudit.h"
 #include "contract/XOVLocalized.h"
-#include "tests/ui_main/MainWindowFixture.h"
 
 namespace {
 
