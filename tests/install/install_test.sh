@@ -32,6 +32,8 @@ export UKEYSIM_HOME="$work/store" UKEYSIM_PBKDF2_ITERATIONS=1000
 "$root/bin/ukeysim" pull demo2 >/dev/null
 
 export UKEYTOOL_PROBE_REPORT="$work/report" UKEYTOOL_PROBE_EXEC="$work/exec"
+# In a sanitizer tree the preloaded probe comes before the sanitizer's runtime.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 timeout 120 env QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" \
     LD_PRELOAD="$probe" "$root/bin/UKeyTool" >"$work/stdout" || fail "the tool did not end by itself"
 

@@ -35,8 +35,8 @@ QString Describe(const QWidget* widget) {
                                           : widget->objectName();
 }
 
-// Reached by Tab. The inner editor of a combo box or spin box stands for its owner, and
-// scroll bars belong to their view.
+// Reached by Tab itself. A widget that hands its focus to another (a combo box to its editor,
+// a viewport to its view) is reached through that one; scroll bars belong to their view.
 bool TakesTabFocus(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->focusProxy() == nullptr &&
            qobject_cast<const QScrollBar*>(widget) == nullptr;
