@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QProcess>
 
 #include "app/MainMenu.h"
@@ -16,12 +17,17 @@ namespace {
 
 // The repair's texts are always shown in this language, whatever the current one.
 const QString kRepairLanguage = QStringLiteral("2052");
+// Names the desktop entry and the icon, so the desktop matches windows to the entry.
+const QString kApplicationId = QStringLiteral("org.ukeytool.UKeyTool");
 
 }  // namespace
 
 AppDelegate::AppDelegate(Settings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
     QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::setDesktopFileName(kApplicationId);
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        kApplicationId, QIcon(QStringLiteral(":/icons/%1.svg").arg(kApplicationId))));
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 

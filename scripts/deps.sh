@@ -4,12 +4,15 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-            libssl-dev libp11-kit-dev nlohmann-json3-dev openssl)
-run_pkgs=(fonts-wqy-microhei)
+            libssl-dev libp11-kit-dev nlohmann-json3-dev openssl help2man dpkg-dev file)
+# pkexec runs the repair with administrator rights (it brings polkitd); the SVG plugins draw
+# the icon.
+run_pkgs=(fonts-wqy-microhei pkexec libqt6svg6)
 # clang with libFuzzer and the sanitizer runtimes
 fuzz_pkgs=(clang libclang-rt-14-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev opensc softhsm2 ca-certificates
-           fonts-wqy-microhei xauth xvfb "${fuzz_pkgs[@]}")
+           fonts-wqy-microhei xauth xvfb libqt6svg6 desktop-file-utils appstream
+           "${fuzz_pkgs[@]}")
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in

@@ -104,6 +104,9 @@ QLineEdit* CPinpadDialog::AddPinEdit(QFormLayout* form, const char* labelKey,
     edit->setMaxLength(kMaxPinLength);
     edit->setValidator(new QRegularExpressionValidator(printableAscii, edit));
     edit->setContextMenuPolicy(Qt::NoContextMenu);
+    // Named by its row's label; the rule is what a screen reader adds about it.
+    edit->setAccessibleDescription(
+        Text(XOV_KEY("PAD_PIN_RULE")).arg(kMinPinLength).arg(kMaxPinLength));
     form->addRow(Text(labelKey), edit);
     return edit;
 }

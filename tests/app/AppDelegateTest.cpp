@@ -57,6 +57,9 @@ TEST_F(AppDelegateTest, LaunchShowsTheWindowWithTheMenuAndQuittingRemovesTheLock
     MivraToolsController* window = delegate.mivraToolsController();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+    // The window icon is the scalable one of the desktop entry: sharp at any size.
+    EXPECT_EQ(QApplication::desktopFileName(), QStringLiteral("org.ukeytool.UKeyTool"));
+    EXPECT_EQ(window->windowIcon().pixmap(QSize(512, 512)).size(), QSize(512, 512));
     auto* menu = qobject_cast<MainMenu*>(window->menuBar());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->aboutItem()->text(), QStringLiteral("about"));

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QProcess>
+#include <utility>
 
 #include "FakeLauncher.h"
 #include "ui/tools/PrivilegedScript.h"
@@ -30,10 +31,17 @@ TEST(PrivilegedScriptTest, LauncherStatusDecidesTheOutcome) {
 }
 
 TEST(PrivilegedScriptTest, ScriptPathStaysOneArgumentWhateverItHolds) {
-    FakeLauncher launcher(0);
     const QString hostile = QStringLiteral("/tmp/a b;$(touch /tmp/pwned)'\".sh");
-    PrivilegedScript(launcher.path()).Run(hostile);
-    EXPECT_EQ(launcher.arguments(), (QStringList{QStringLiteral("/bin/sh"), hostile}));
+    // From the build tree the shell runs the script; installed, the script is the program.
+    const std::pair<QString, QStringList> cases[] = {
+        {QStringLiteral("/bin/sh"), {QStringLiteral("/bin/sh"), hostile}},
+        {QString(), {hostile}},
+    };
+    for (const auto& [interpreter, arguments] : cases) {
+        FakeLauncher launcher(0);
+        PrivilegedScript(launcher.path(), interpreter).Run(hostile);
+        EXPECT_EQ(launcher.arguments(), arguments) << interpreter.toStdString();
+    }
 }
 
 TEST(PrivilegedScriptTest, MissingLauncherFails) {

@@ -67,6 +67,10 @@ void MivraToolsController::awakeFromNib() {
 
     m_ui->cboxLanguage->setMaxVisibleItems(kLanguageBoxVisibleItems);
     m_ui->cboxLanguage->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(true);
+    }
 
     connectActions();
     observeNotifications();

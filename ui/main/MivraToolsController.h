@@ -103,6 +103,7 @@ private:
     void setLang(const QString& lang);
     void refreshUILanguage();
     void retitleTabs();
+    void refreshAccessibleTexts();
 
     // Selection boxes, certificate table and tabs.
     int numberOfItemsInComboBox(const QComboBox* box) const;

@@ -1,4 +1,5 @@
-// Files installed beside the program: <program folder>/../share/ukeytool/NAME.TYPE.
+// Files installed with the program: NAME.TYPE in the scripts folder of the build settings,
+// found from the program's own folder.
 #pragma once
 
 #include <QString>

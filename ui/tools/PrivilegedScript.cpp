@@ -10,8 +10,8 @@ constexpr int kLauncherNotAuthorised = 126;
 
 }  // namespace
 
-PrivilegedScript::PrivilegedScript(QString launcherPath)
-    : m_launcherPath(std::move(launcherPath)) {}
+PrivilegedScript::PrivilegedScript(QString launcherPath, QString interpreter)
+    : m_launcherPath(std::move(launcherPath)), m_interpreter(std::move(interpreter)) {}
 
 bool PrivilegedScript::IsLauncherAvailable() const {
     const QFileInfo launcher(m_launcherPath);
@@ -21,7 +21,11 @@ bool PrivilegedScript::IsLauncherAvailable() const {
 PrivilegedScript::Result PrivilegedScript::Run(const QString& scriptPath) const {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(m_launcherPath, {QStringLiteral("/bin/sh"), scriptPath});
+    QStringList arguments{scriptPath};
+    if (!m_interpreter.isEmpty()) {
+        arguments.prepend(m_interpreter);
+    }
+    process.start(m_launcherPath, arguments);
     // The password request may take as long as the user needs.
     if (!process.waitForStarted() || !process.waitForFinished(-1) ||
         process.exitStatus() != QProcess::NormalExit) {

@@ -1,9 +1,12 @@
-// Runs a shell script with administrator rights through the system's launcher
-// (pkexec /bin/sh SCRIPT), handed over as an argument vector so that the script path is
-// never parsed by a shell.
+// Runs a shell script with administrator rights through the system's launcher: pkexec SCRIPT
+// for the installed, root-owned scripts that the polkit action names, pkexec /bin/sh SCRIPT
+// from the build tree. Handed over as an argument vector, so the script path is never parsed
+// by a shell.
 #pragma once
 
 #include <QString>
+
+#include "BuildConfig.h"
 
 class PrivilegedScript {
 public:
@@ -14,7 +17,9 @@ public:
         int status;  // the launcher's exit status, or -1 when it did not run
     };
 
-    explicit PrivilegedScript(QString launcherPath);
+    // An empty interpreter runs the script as the launcher's program.
+    explicit PrivilegedScript(QString launcherPath, QString interpreter = QString::fromLocal8Bit(
+                                                        buildconfig::kScriptInterpreter));
 
     // True when the launcher exists and may be executed.
     bool IsLauncherAvailable() const;
@@ -24,4 +29,5 @@ public:
 
 private:
     QString m_launcherPath;
+    QString m_interpreter;
 };

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the build tree into a DESTDIR and checks the installed files: no build-tree path
+# in them, nothing writable but by the owner, the polkit actions naming the installed scripts,
+# and the installed tool, started offscreen on a store of its own, finding its libraries and
+# scripts. Usage: install_test.sh BUILD_DIR PREFIX PROBE_LIBRARY [SANITIZERS]
+# Sanitizers keep the source locations of generated files in the programs, so a sanitizer
+# tree skips the path check; such a tree is never installed.
+set -euo pipefail
+build="$(realpath "$1")"
+prefix="$2"
+probe="$3"
+sanitizers="${4:-}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$work/root" cmake --install "$build" --strip >/dev/null
+root="$work/root$prefix"
+
+leaks="$([[ -n "$sanitizers" ]] || grep -rlF "$build" "$work/root" || true)"
+[[ -z "$leaks" ]] || fail "build-tree path in: $leaks"
+writable="$(find "$work/root" -perm /022 ! -type l)"
+[[ -z "$writable" ]] || fail "writable by others: $writable"
+
+policy="$(find "$root/share/polkit-1/actions" -name '*.policy')"
+for script in script.sh Restart.sh; do
+    installed="$(find "$root" -name "$script" -perm -100)"
+    [[ -n "$installed" ]] || fail "no executable $script"
+    grep -qF ">${installed#"$work/root"}</annotate>" "$policy" || fail "no action runs $script"
+done
+
+# A store with one plugged key with certificates; ukeysim finds its library too.
+export UKEYSIM_HOME="$work/store" UKEYSIM_PBKDF2_ITERATIONS=1000
+"$root/bin/ukeysim" demo >/dev/null
+"$root/bin/ukeysim" pull demo2 >/dev/null
+
+export UKEYTOOL_PROBE_REPORT="$work/report" UKEYTOOL_PROBE_EXEC="$work/exec"
+# In a sanitizer tree the preloaded probe comes before the sanitizer's runtime.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+timeout 120 env QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" \
+    LD_PRELOAD="$probe" "$root/bin/UKeyTool" >"$work/stdout" || fail "the tool did not end by itself"
+
+[[ "$(cat "$work/report")" == "keys=1 certificates=2" ]] || fail "window showed: $(cat "$work/report")"
+for library in libQ5Token_ZEDA.so libQ5P11_ZEDA.so libQ5Pinpad_ZEDA.so libukeysim_store.so; do
+    loaded="$(sed -n "s|.*calling init: \(.*/$library\)\$|\1|p" "$work"/ld.* | sort -u)"
+    [[ "$loaded" == "$root/"* && "$loaded" != *$'\n'* ]] || fail "$library loaded from: $loaded"
+done
+script="$(sed -n 2p "$work/exec")"
+[[ "$(wc -l <"$work/exec")" == 2 && "$script" == "$root/"*/script.sh && -x "$script" ]] ||
+    fail "launcher ran: $(cat "$work/exec")"
+grep -qF "uninstall tool <sh = $script>" "$work/stdout" || fail "repair output: $(cat "$work/stdout")"
+echo "installed tool runs from $root"
