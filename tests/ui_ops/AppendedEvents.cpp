@@ -20,7 +20,7 @@ void clear() {
     g_slots.clear();
 }
 
-std::vector<uint32_t> slots() {
+std::vector<uint32_t> recorded() {
     std::lock_guard guard(g_lock);
     return g_slots;
 }

@@ -12,6 +12,6 @@ namespace AppendedEvents {
 // Forgets what was recorded.
 void clear();
 // Slot ids of the data-changed events appended since the last clear, in order.
-std::vector<uint32_t> slots();
+std::vector<uint32_t> recorded();
 
 }  // namespace AppendedEvents

@@ -28,8 +28,8 @@ size_t KeyOperationFixture::objectsOf(const std::string& key, const std::string&
 }
 
 bool KeyOperationFixture::eventAppendedFor(uint32_t slotID) {
-    const std::vector<uint32_t> slots = AppendedEvents::slots();
-    return std::find(slots.begin(), slots.end(), slotID) != slots.end();
+    const std::vector<uint32_t> events = AppendedEvents::recorded();
+    return std::find(events.begin(), events.end(), slotID) != events.end();
 }
 
 ModalDriver::Step KeyOperationFixture::expectMessage(const QString& titleAndText) {
