@@ -2,7 +2,8 @@
 // (one DeleteCert per container, or dual-certificate requests), against deleting the same
 // objects (private key, public key and name marker of each container) with pkcs11-tool, one
 // --delete-object run per object. The PIN pad is a stand-in that answers with the PIN, so
-// only the deletions are measured; the key is filled again outside the timing. Wall time:
+// only the deletions are measured; the key is filled again outside the timing. The key model
+// lists at most 50 containers, so each iteration clears two fillings of 50. Wall time:
 // pkcs11-tool works in child processes. The "s_per_container" counter gives the time per
 // container.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr int kContainers = 100;
+// Containers on the key at a time: as many as the key model lists.
+constexpr int kFilling = 50;
 constexpr char kKey[] = "clearbench";
 
 std::string ContainerName(int index) {
@@ -43,7 +46,7 @@ public:
         m_store.store().modifyKey(kKey, [dualCertMode](ukeysim::VirtualKey& key) {
             key.objects.clear();
             key.dualCertMode = dualCertMode ? 1 : 0;
-            for (int i = 0; i < kContainers; ++i) {
+            for (int i = 0; i < kFilling; ++i) {
                 ukeysim::ContainerLayout::putKeyPair(key, ContainerName(i), 1,
                                                      ukeysim::testing::TempStore::rsaKey(), 7);
             }
@@ -69,19 +72,21 @@ void Clear(benchmark::State& state, bool multiCert) {
     BenchKey& key = BenchKey::Instance();
     CMivraTokenManager manager;
     for (auto _ : state) {
-        state.PauseTiming();
-        key.Refill(multiCert);
-        const CMivraTokenManager::TokenListPtr list =
-            manager.LoadTokenListWithSlotID_ZEDA(key.Slot());
-        const CMivraTokenItem* item = list->Lookup(key.Slot());
-        if (item == nullptr || item->GetCertNum() != kContainers) {
-            state.SkipWithError("the key was not listed in full");
-            return;
-        }
-        state.ResumeTiming();
-        if (ClearKeyOperation::clearContainers(*item, multiCert) != 0) {
-            state.SkipWithError("clearing failed");
-            return;
+        for (int filling = 0; filling < kContainers / kFilling; ++filling) {
+            state.PauseTiming();
+            key.Refill(multiCert);
+            const CMivraTokenManager::TokenListPtr list =
+                manager.LoadTokenListWithSlotID_ZEDA(key.Slot());
+            const CMivraTokenItem* item = list->Lookup(key.Slot());
+            if (item == nullptr || item->GetCertNum() != kFilling) {
+                state.SkipWithError("the key was not listed in full");
+                return;
+            }
+            state.ResumeTiming();
+            if (ClearKeyOperation::clearContainers(*item, multiCert) != 0) {
+                state.SkipWithError("clearing failed");
+                return;
+            }
         }
     }
     CountContainers(state);
@@ -110,7 +115,7 @@ std::string HexOf(const std::string& bytes) {
 void BM_Pkcs11ToolDeleteObjects(benchmark::State& state) {
     BenchKey& key = BenchKey::Instance();
     std::vector<std::string> commands;
-    for (int i = 0; i < kContainers; ++i) {
+    for (int i = 0; i < kFilling; ++i) {
         for (const char* type : {"privkey", "pubkey", "data"}) {
             commands.push_back(std::string("pkcs11-tool --module '") + buildconfig::kP11ModulePath +
                                "' --slot " + std::to_string(key.Slot()) + " --login --pin " +
@@ -119,13 +124,15 @@ void BM_Pkcs11ToolDeleteObjects(benchmark::State& state) {
         }
     }
     for (auto _ : state) {
-        state.PauseTiming();
-        key.Refill(false);
-        state.ResumeTiming();
-        for (const std::string& command : commands) {
-            if (std::system(command.c_str()) != 0) {
-                state.SkipWithError("pkcs11-tool failed");
-                return;
+        for (int filling = 0; filling < kContainers / kFilling; ++filling) {
+            state.PauseTiming();
+            key.Refill(false);
+            state.ResumeTiming();
+            for (const std::string& command : commands) {
+                if (std::system(command.c_str()) != 0) {
+                    state.SkipWithError("pkcs11-tool failed");
+                    return;
+                }
             }
         }
     }
