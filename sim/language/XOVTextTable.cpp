@@ -182,6 +182,8 @@ constexpr XOVTextEntry kTexts[] = {
     {"U_Windows_Capacity", {"容量：", "Capacity:"}},
     {"U_Windows_Pin_Retry_Count", {"密码剩余重试次数：", "PIN attempts left:"}},
     {"U_Windows_OK", {"确定", "OK"}},
+    {"U_Windows_Capacity_Bytes", {"%1 字节", "%1 bytes"}},
+    {"error", {"错误", "Error"}},
     // Quick web login
     {"Dlg_Quick_Login_Title", {"快捷登录设置", "Quick Login Settings"}},
     {"Dlg_Quick_login_Ok", {"确定", "OK"}},

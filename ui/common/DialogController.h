@@ -37,7 +37,7 @@ public:
     // Shows the window without a modal session.
     void runNoModalDialog();
     // OK: dialogReturn 1, then closeDialog.
-    void done();
+    virtual void done();
     // Cancel: dialogReturn 0, then closeDialog.
     void cancel();
     virtual void closeDialog();

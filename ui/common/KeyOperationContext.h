@@ -46,4 +46,8 @@ public:
     // The change-PIN button no longer looks pressed.
     virtual void unhighlightChangePin() = 0;
     virtual SlotDialogRegistry& slotDialogs() = 0;
+    // The key box row of a slot's key ("SN:…  LABEL:…"); empty when the key is not shown.
+    virtual QString keyRowName(uint32_t slotID) const = 0;
+    // Shows label in the row of a slot's key right away and chooses that key again.
+    virtual void renameKeyRow(uint32_t slotID, const QString& label) = 0;
 };

@@ -125,6 +125,12 @@ void MivraToolsController::connectActions() {
             &MivraToolsController::btnDeleteCert);
     connect(m_ui->certTableView, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { CertDoubleClick(index.row()); });
+    connect(m_ui->mBtnChangeLabel, &QPushButton::clicked, this,
+            &MivraToolsController::btnChangeLabel);
+    connect(m_ui->mBtnViewKeyInfo, &QPushButton::clicked, this,
+            &MivraToolsController::btnViewKeyInfo);
+    connect(m_ui->mBtnClearKeyInfo, &QPushButton::clicked, this,
+            &MivraToolsController::btnClearKeyInfo);
     connect(m_ui->mBtnRefresh, &QPushButton::clicked, this, &MivraToolsController::btnRefresh);
     connect(m_ui->mBtnRepair, &QPushButton::clicked, this, &MivraToolsController::btnRepair);
     connect(m_ui->mBtnLogoutSys, &QPushButton::clicked, this, &MivraToolsController::btnLogoutSys);

@@ -20,11 +20,14 @@
 #include "ui/common/BackgroundQueue.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/SlotDialogRegistry.h"
+#include "ui/ops/ChangeLabelOperation.h"
 #include "ui/ops/ChangePinOperation.h"
+#include "ui/ops/ClearKeyOperation.h"
 #include "ui/ops/DeleteCertOperation.h"
 #include "ui/ops/SetPinOperation.h"
 #include "ui/ops/VerifyPinOperation.h"
 #include "ui/ops/ViewCertOperation.h"
+#include "ui/ops/ViewKeyInfoOperation.h"
 
 class CMivraCertItem;
 class CMivraTokenItem;
@@ -70,6 +73,9 @@ public:
     void btnViewCert() { m_viewCert.btnViewCert(); }
     void CertDoubleClick(int clickedRow) { m_viewCert.CertDoubleClick(clickedRow); }
     void btnDeleteCert() { m_deleteCert.btnDeleteCert(); }
+    void btnChangeLabel() { m_changeLabel.btnChangeLabel(); }
+    void btnViewKeyInfo() { m_viewKeyInfo.btnViewKeyInfo(); }
+    void btnClearKeyInfo() { m_clearKey.btnClearKeyInfo(); }
 
     TreeNode* selectedKeyTreeNode() const { return _selectedKeyTreeNode; }
 
@@ -84,6 +90,8 @@ public:
     SlotDialogRegistry& slotDialogs() override { return m_slotDialogs; }
     void changePinButtonToChangeMode() override;
     void unhighlightChangePin() override;
+    QString keyRowName(uint32_t slotID) const override;
+    void renameKeyRow(uint32_t slotID, const QString& label) override;
 
 private:
     friend struct MivraToolsControllerProbe;
@@ -149,6 +157,8 @@ private:
     TokenItem selectedTokenItem() const;
     // The payload slot id and certificate index of the chosen key's certificate node at row.
     bool certNodeAt(int row, uint32_t* slotID, int* certIndex) const;
+    // The position of a slot's key in the key box; -1 when it is not there.
+    int keyNodeIndex(uint32_t slotID) const;
 
     std::unique_ptr<Ui::MivraTools> m_ui;
     ComboBoxDataSource* m_keyBoxDataSource = nullptr;
@@ -165,6 +175,9 @@ private:
     ChangePinOperation m_changePin{*this};
     ViewCertOperation m_viewCert{*this};
     DeleteCertOperation m_deleteCert{*this};
+    ChangeLabelOperation m_changeLabel{*this};
+    ViewKeyInfoOperation m_viewKeyInfo{*this};
+    ClearKeyOperation m_clearKey{*this};
     // Which operation each PIN button runs now.
     bool m_verifyButtonSetsPin = false;
     bool m_changeButtonSetsPin = false;

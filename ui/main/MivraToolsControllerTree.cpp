@@ -100,3 +100,36 @@ void MivraToolsController::queueSetPinIfNeeded() {
         QMetaObject::invokeMethod(this, &MivraToolsController::setPin, Qt::QueuedConnection);
     }
 }
+
+int MivraToolsController::keyNodeIndex(uint32_t slotID) const {
+    for (int index = 0; index < rootNode->numberOfChildren(); ++index) {
+        const auto* data =
+            dynamic_cast<const SimpleNodeData*>(rootNode->childAtIndex(index)->nodeData());
+        if (data != nullptr && data->getSlotID() == slotID) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+QString MivraToolsController::keyRowName(uint32_t slotID) const {
+    const int index = keyNodeIndex(slotID);
+    return index >= 0 ? comboBox(m_ui->cboxSelectedUkey, index) : QString();
+}
+
+void MivraToolsController::renameKeyRow(uint32_t slotID, const QString& label) {
+    const int index = keyNodeIndex(slotID);
+    const TokenItem item = LookupTokenItem(slotID);
+    auto* data = index >= 0
+                     ? dynamic_cast<SimpleNodeData*>(rootNode->childAtIndex(index)->nodeData())
+                     : nullptr;
+    if (data == nullptr || !item) {
+        return;
+    }
+    const QString serial =
+        fieldText(item->GetTokenInfo()->m_devConfig.appInfoRW.p11Info.serialNumber);
+    data->setName(SimpleNodeData::groupDataWithToken(serial, label, slotID, index)->name());
+    m_keyBoxDataSource->reloadData();
+    m_ui->cboxSelectedUkey->setCurrentIndex(index);
+    comboBoxSelectionDidChange(m_ui->cboxSelectedUkey, index);
+}

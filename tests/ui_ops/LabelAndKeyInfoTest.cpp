@@ -1,0 +1,211 @@
+// Changing a key's label and viewing its information, through the window's buttons, the
+// dialogs, the simulated PIN pad's messages and the key store.
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "BuildConfig.h"
+#include "KeyOperationFixture.h"
+#include "TokenServiceFaults.h"
+#include "contract/Pkcs11.h"
+#include "contract/TokenService.h"
+
+namespace {
+
+// The token label as an ordinary PKCS#11 client reads it: all 32 bytes.
+std::string Pkcs11TokenLabel(uint32_t slot) {
+    void* module = dlopen(buildconfig::kP11ModulePath, RTLD_NOW);
+    if (module == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return {};
+    }
+    CK_FUNCTION_LIST_PTR functions = nullptr;
+    const auto getFunctionList =
+        reinterpret_cast<CK_C_GetFunctionList>(dlsym(module, "C_GetFunctionList"));
+    EXPECT_EQ(getFunctionList(&functions), CKR_OK);
+    // The window's binding may have initialised the module already.
+    const CK_RV initialised = functions->C_Initialize(nullptr);
+    EXPECT_TRUE(initialised == CKR_OK || initialised == CKR_CRYPTOKI_ALREADY_INITIALIZED);
+    CK_TOKEN_INFO info = {};
+    EXPECT_EQ(functions->C_GetTokenInfo(slot, &info), CKR_OK);
+    if (initialised == CKR_OK) {
+        functions->C_Finalize(nullptr);
+    }
+    dlclose(module);
+    return std::string(reinterpret_cast<const char*>(info.label), sizeof info.label);
+}
+
+class LabelAndKeyInfoTest : public KeyOperationFixture {
+protected:
+    static QLineEdit* field(QWidget* dialog, const char* name) {
+        auto* edit = dialog->findChild<QLineEdit*>(QLatin1String(name));
+        EXPECT_NE(edit, nullptr) << name;
+        return edit;
+    }
+    // In the label dialog: replaces the field's text by what an input method commits.
+    static void typeLabel(QWidget* dialog, const QString& label) {
+        QLineEdit* edit = field(dialog, "_labelValue");
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QInputMethodEvent commit;
+        commit.setCommitString(label);
+        QApplication::sendEvent(edit, &commit);
+    }
+    std::string storedLabel() { return store.store().readKey("alpha").label; }
+    // The row of a key before its reload: the serial number as the key pads it, the label
+    // as typed.
+    static QString renamedRow(const QString& label) {
+        return QStringLiteral("SN:%1  LABEL:%2")
+            .arg(QStringLiteral("SNalpha").leftJustified(16), label);
+    }
+};
+
+TEST_F(LabelAndKeyInfoTest, NewLabelShowsAtOnceAndReachesTheKey) {
+    const uint32_t slot = showKey({.name = "alpha"});
+    const QString label = QStringLiteral("网银标签");
+    const QByteArray bytes = label.toUtf8();
+    // The row as each fill of the key box shows it. The write itself makes the simulator
+    // report a data change, so the reload may come at any time after it.
+    QStringList rows;
+    QObject context;
+    QObject::connect(keyBox()->model(), &QAbstractItemModel::modelReset, &context, [&] {
+        if (keyBox()->count() > 0) {
+            rows << keyBox()->itemText(0);
+        }
+    });
+
+    ModalDriver modals;
+    modals
+        .then([&](QWidget* dialog) {
+            EXPECT_EQ(dialog->objectName(), QStringLiteral("ChangeLabel"));
+            EXPECT_EQ(field(dialog, "_labelValue")->text(), QStringLiteral("Label alpha"));
+            typeLabel(dialog, label);
+            ModalDriver::click(dialog, "_done");
+        })
+        .then(expectMessage(
+            joined("STR_ID_CHANGELABEL", "STR_ID_CHANGELABEL", "STR_ID_SUCCESS", " ")));
+    QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+
+    // The reload shows the label as the key pads it.
+    const QString reloaded = renamedRow(label + QString(32 - bytes.size(), QLatin1Char(' ')));
+    WAIT_UNTIL(keyBox()->currentText() == reloaded);
+    const qsizetype renamed = rows.indexOf(renamedRow(label));
+    EXPECT_GE(renamed, 0) << rows.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(rows.lastIndexOf(reloaded), renamed);
+    EXPECT_EQ(storedLabel(), bytes.toStdString());
+    EXPECT_EQ(Pkcs11TokenLabel(slot),
+              bytes.toStdString() + std::string(32 - static_cast<size_t>(bytes.size()), ' '));
+}
+
+TEST_F(LabelAndKeyInfoTest, EmptyLabelKeepsTheDialogOpenAndCancelWritesNothing) {
+    showKey({.name = "alpha"});
+
+    ModalDriver modals;
+    modals.then([&](QWidget* dialog) {
+        typeLabel(dialog, QString());
+        ModalDriver::click(dialog, "_done");
+        EXPECT_TRUE(dialog->isVisible());
+        ModalDriver::click(dialog, "_cancel");
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_EQ(storedLabel(), "Label alpha");
+}
+
+TEST_F(LabelAndKeyInfoTest, RefusedLabelLeavesTheRowAndTheKey) {
+    showKey({.name = "alpha"});
+    const QString row = keyBox()->currentText();
+    const TokenServiceFaults refused(TOKEN_PARAM_LABEL, 0xE0110004);
+
+    ModalDriver modals;
+    modals
+        .then([&](QWidget* dialog) {
+            typeLabel(dialog, QStringLiteral("refused"));
+            ModalDriver::click(dialog, "_done");
+        })
+        .then(
+            expectMessage(joined("STR_ID_CHANGELABEL", "STR_ID_CHANGELABEL", "STR_ID_FAIL", " ")));
+    QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+
+    EXPECT_EQ(keyBox()->currentText(), row);
+    EXPECT_EQ(storedLabel(), "Label alpha");
+}
+
+TEST_F(LabelAndKeyInfoTest, PulledKeyEndsTheLabelDialogWithoutWriting) {
+    showKey({.name = "alpha"});
+
+    // Nothing may follow the dialog: no message, no write.
+    ModalDriver modals;
+    modals.then([&](QWidget* dialog) {
+        typeLabel(dialog, QStringLiteral("too late"));
+        pull("alpha");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, kTimeoutMs));
+    });
+    QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+    WAIT_UNTIL(keyBox()->count() == 0);
+    EXPECT_EQ(storedLabel(), "Label alpha");
+}
+
+TEST_F(LabelAndKeyInfoTest, KeyInformationShowsTriesAndTheWholeCapacity) {
+    createKey({.name = "alpha"});
+    store.store().modifyKey("alpha", [](ukeysim::VirtualKey& k) {
+        k.remainingTries = 2;
+        k.totalPublicMemory = k.freePublicMemory = 32768;
+        k.totalPrivateMemory = k.freePrivateMemory = 65536;
+    });
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+
+    ModalDriver modals;
+    modals.then([&](QWidget* dialog) {
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("ViewKeyInfo"));
+        EXPECT_EQ(field(dialog, "labelValue")->text().trimmed(), QStringLiteral("Label alpha"));
+        EXPECT_EQ(field(dialog, "serialNumberValue")->text(), QStringLiteral("SNalpha"));
+        EXPECT_EQ(field(dialog, "capabilityValue")->text(), QStringLiteral("98304 bytes"));
+        EXPECT_EQ(field(dialog, "pinRetryCountValue")->text(), QStringLiteral("2"));
+        ModalDriver::click(dialog, "done");
+    });
+    QTest::mouseClick(button("mBtnViewKeyInfo"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+}
+
+TEST_F(LabelAndKeyInfoTest, PulledKeyClosesTheKeyInformation) {
+    showKey({.name = "alpha"});
+
+    ModalDriver modals;
+    modals.then([&](QWidget* dialog) {
+        pull("alpha");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, kTimeoutMs));
+    });
+    QTest::mouseClick(button("mBtnViewKeyInfo"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+}
+
+TEST_F(LabelAndKeyInfoTest, FailedTriesQueryShowsTheCodeWithoutBlocking) {
+    showKey({.name = "alpha"});
+    const TokenServiceFaults failing(TOKEN_PARAM_PINATTR, 0x0000000A);
+
+    // The handler is back before anyone answered the alert.
+    window->btnViewKeyInfo();
+    ModalDriver modals;
+    modals.then([&](QWidget* alert) {
+        auto* box = qobject_cast<QMessageBox*>(alert);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(box->text(), text("error"));
+        EXPECT_EQ(box->informativeText(),
+                  QStringLiteral("%1 %2 0000000A")
+                      .arg(text("Vorudiv_Windows_View_Key_Info"), text("STR_ID_FAIL")));
+        ModalDriver::accept(alert);
+    });
+    ASSERT_TRUE(modals.waitForAll());
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "ui/ops/ChangeLabelOperation.h"
+
+#include <optional>
+
+#include "contract/XOVLocalized.h"
+#include "token/CMivraTokenItem.h"
+#include "ui/common/KeyOperationContext.h"
+#include "ui/ops/ChangeLabelController.h"
+#include "ui/ops/PadMessage.h"
+#include "wex/CTraceFileAndLineInfo.h"
+
+namespace {
+
+QString serialOf(const CMivraTokenItem& item) {
+    return QString::fromUtf8(item.GetTokenInfo()->GetSerialNum().GetString());
+}
+
+struct KeyTexts {
+    QString serial;
+    QString label;
+};
+
+// Read before the dialog, so that no key list is held while it is open.
+std::optional<KeyTexts> readKey(const KeyOperationContext& context, uint32_t slotID) {
+    const KeyOperationContext::TokenItem item = context.LookupTokenItem(slotID);
+    if (!item) {
+        return std::nullopt;
+    }
+    return KeyTexts{serialOf(*item),
+                    QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString())};
+}
+
+}  // namespace
+
+ChangeLabelOperation::ChangeLabelOperation(KeyOperationContext& context) : m_context(context) {}
+
+ChangeLabelOperation::~ChangeLabelOperation() = default;
+
+void ChangeLabelOperation::btnChangeLabel() {
+    WEX_TRACE(&g_MivraToolTrace, 5, "\n\n+++++++++++++btnChangeLabel\n\n");
+    const uint32_t slotID = m_context.selectedSlotID();
+    const std::optional<KeyTexts> key = readKey(m_context, slotID);
+    if (!key) {
+        return;
+    }
+    const QString lang = m_context.lang();
+    mChangeLableWindow = std::make_unique<ChangeLabelController>(m_context.dialogParent());
+    mChangeLableWindow->closeWhenKeyPulled(m_context.slotDialogs());
+    mChangeLableWindow->initParam(lang, slotID, key->label);
+    if (mChangeLableWindow->runModalDialog() != 1) {
+        return;
+    }
+
+    PadMessage message(lang, XOV_KEY("STR_ID_CHANGELABEL"));
+    // The list may have changed while the dialog was open; the label goes only to the key
+    // it was asked for.
+    const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
+    const QString label = mChangeLableWindow->label();
+    QByteArray text = label.toUtf8();
+    if (!item || serialOf(*item) != key->serial ||
+        P11_TOKEN_ManTokenParam(slotID, TOKEN_PARAM_LABEL, text.data()) != 0) {
+        message.show(XOV_KEY("STR_ID_CHANGELABEL"), XOV_KEY("STR_ID_FAIL"),
+                     PadMessage::Join::Blank);
+        return;
+    }
+    m_context.renameKeyRow(slotID, label);
+    message.show(XOV_KEY("STR_ID_CHANGELABEL"), XOV_KEY("STR_ID_SUCCESS"), PadMessage::Join::Blank);
+    m_context.refreshUKey(slotID);
+}

@@ -1,0 +1,96 @@
+#include "ui/ops/ClearKeyOperation.h"
+
+#include <optional>
+
+#include "contract/XOVLocalized.h"
+#include "token/CMivraTokenItem.h"
+#include "ui/common/KeyOperationContext.h"
+#include "ui/ops/KeyParams.h"
+#include "ui/ops/MultiCertRequest.h"
+#include "ui/ops/PadMessage.h"
+
+namespace {
+
+constexpr const char* kTitle = XOV_KEY("STR_ID_C_DEL_CORKEY");
+
+// The entry at position when it lacks a certificate; null otherwise (or when missing).
+const CMivraCertItem* entryToClear(const CMivraTokenItem& item, uint32_t position) {
+    const CMivraCertItem* entry = item.GetCertItem(position);
+    return entry != nullptr && entry->m_bValid == 0 ? entry : nullptr;
+}
+
+uint32_t deleteRequest(const CMivraTokenItem& item, const MultiCertRequest& request) {
+    return item.DeleteSm2Cert(request.record(), sizeof(_CSP_MULTI_CERTS_KEYID));
+}
+
+}  // namespace
+
+void ClearKeyOperation::btnClearKeyInfo() {
+    const uint32_t slotID = m_context.selectedSlotID();
+    const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
+    if (!item) {
+        return;
+    }
+    if (item->GetTokenInfo()->m_devConfig.userPinAttr.bRemainTries == 0) {
+        PadMessage message(m_context.lang(), kTitle);
+        message.show(XOV_KEY("PinBlocked"), true);
+        message.show(kTitle, XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Blank);
+        return;
+    }
+    uint32_t answer = 0;
+    if (KeyParams::queryMultiCertMode(slotID, &answer) != 0) {
+        return;
+    }
+    const uint32_t result = clearContainers(*item, answer != 0);
+    // Also after a failure: what was deleted shows on the reload the event brings.
+    KeyParams::appendDataChangedEvent(slotID);
+    report(result);
+}
+
+uint32_t ClearKeyOperation::clearContainers(const CMivraTokenItem& item, bool multiCert) {
+    return multiCert ? deleteInRequests(item) : deleteOneByOne(item);
+}
+
+uint32_t ClearKeyOperation::deleteOneByOne(const CMivraTokenItem& item) {
+    for (uint32_t position = 1; position <= item.GetCertNum(); ++position) {
+        const CMivraCertItem* entry = entryToClear(item, position);
+        if (entry == nullptr) {
+            continue;
+        }
+        const uint32_t result =
+            item.DeleteCert(WEX::CStringA(entry->m_szName), item.GetSlotID(), entry->m_keySpec);
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+uint32_t ClearKeyOperation::deleteInRequests(const CMivraTokenItem& item) {
+    // A request holds at most 99 entries and kContainersSize bytes of them; the next one
+    // goes when it is full.
+    std::optional<MultiCertRequest> request;
+    request.emplace(item.GetSlotID(), kContainersSize);
+    for (uint32_t position = 1; position <= item.GetCertNum(); ++position) {
+        const CMivraCertItem* entry = entryToClear(item, position);
+        if (entry == nullptr || request->append(*entry) || request->empty()) {
+            // Appended, or a name that no request can carry.
+            continue;
+        }
+        if (const uint32_t result = deleteRequest(item, *request)) {
+            return result;
+        }
+        request.emplace(item.GetSlotID(), kContainersSize);
+        request->append(*entry);
+    }
+    return request->empty() ? 0 : deleteRequest(item, *request);
+}
+
+void ClearKeyOperation::report(uint32_t result) {
+    PadMessage message(m_context.lang(), kTitle);
+    message.show(kTitle, result == 0 ? XOV_KEY("STR_ID_SUCCESS") : XOV_KEY("STR_ID_FAIL"),
+                 PadMessage::Join::Blank);
+    if (result == TOKEN_ERR_CANCELLED || result == TOKEN_ERR_DEVICE) {
+        m_context.ShowTokenListInMainThread();
+    }
+}
