@@ -1,5 +1,6 @@
 // PIN verification, setting and change on simulated keys through the window and the PIN pad.
 #include <QLabel>
+#include <QStyle>
 
 #include "KeyOpsFixture.h"
 
@@ -170,12 +171,13 @@ TEST_F(PinOperationsTest, PinStateLineFollowsTheChosenKeyInBothLanguages) {
     ASSERT_NO_FATAL_FAILURE(openWindow(2));
     choose(keyBox(), keyIndex("beta"));
     EXPECT_EQ(pinState(), text("PinState_Tries").arg(1));
-    EXPECT_FALSE(child<QLabel>("pinStateLabel")->styleSheet().isEmpty());
+    const QColor normal = window->style()->standardPalette().color(QPalette::WindowText);
+    EXPECT_NE(child<QLabel>("pinStateLabel")->palette().color(QPalette::WindowText), normal);
     choose(child<QComboBox>("cboxLanguage"), 0);  // 简体中文
     EXPECT_EQ(pinState(), text("PinState_Tries", QStringLiteral("2052")).arg(1));
     choose(keyBox(), keyIndex("alpha"));
     EXPECT_EQ(pinState(), text("PinState_Tries", QStringLiteral("2052")).arg(6));
-    EXPECT_TRUE(child<QLabel>("pinStateLabel")->styleSheet().isEmpty());
+    EXPECT_EQ(child<QLabel>("pinStateLabel")->palette().color(QPalette::WindowText), normal);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPalette>
+#include <QStyle>
 
 #include "cert/CertDisplayFields.h"
 #include "cert/X509Ptr.h"
@@ -16,6 +18,8 @@
 #include "ui/tree/SimpleTreeNode.h"
 
 namespace {
+
+const QColor kWarningColor(0xb0, 0x00, 0x20);
 
 const SimpleNodeData* payload(const TreeNode* node) {
     return node != nullptr ? dynamic_cast<const SimpleNodeData*>(node->nodeData()) : nullptr;
@@ -210,8 +214,12 @@ void MivraToolsController::showPinState() {
     const PinStateLine line =
         item ? PinStateLine(item->GetTokenInfo()->m_devConfig, _lang) : PinStateLine();
     m_ui->pinStateLabel->setText(line.text());
-    m_ui->pinStateLabel->setStyleSheet(line.isWarning() ? QStringLiteral("color: #b00020;")
-                                                        : QString());
+    // A palette colour rather than a style sheet: the label keeps the platform's look.
+    QPalette palette = m_ui->pinStateLabel->style()->standardPalette();
+    if (line.isWarning()) {
+        palette.setColor(QPalette::WindowText, kWarningColor);
+    }
+    m_ui->pinStateLabel->setPalette(palette);
 }
 
 MivraToolsController::TokenItem MivraToolsController::LookupTokenItem(uint32_t slotID) const {

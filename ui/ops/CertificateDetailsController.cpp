@@ -3,7 +3,9 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPalette>
 #include <QSaveFile>
+#include <QStyle>
 
 #include "cert/CertDisplayFields.h"
 #include "cert/CertificateDetails.h"
@@ -69,7 +71,10 @@ void CertificateDetailsController::showValidity(bool decoded,
     }
     const bool good = decoded && validity == Validity::Valid;
     m_ui->validityLabel->setText(localized(key));
-    m_ui->validityLabel->setStyleSheet(good ? QStringLiteral("color: #1b5e20;")
+    QPalette palette = m_ui->validityLabel->style()->standardPalette();
+    palette.setColor(QPalette::WindowText,
+                     good ? QColor(0x1b, 0x5e, 0x20) : QColor(0xb0, 0x00, 0x20));
+    m_ui->validityLabel->setPalette(palette);")
                                             : QStringLiteral("color: #b00020; font-weight: bold;"));
 }
 
