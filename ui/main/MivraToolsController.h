@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "BuildConfig.h"
+#include "cert/X509Ptr.h"
 #include "ui/common/BackgroundQueue.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/SlotDialogRegistry.h"
@@ -25,6 +26,8 @@
 #include "ui/ops/SetPinOperation.h"
 #include "ui/ops/VerifyPinOperation.h"
 #include "ui/ops/ViewCertOperation.h"
+#include "ui/tools/SystemCheckOperation.h"
+#include "ui/tools/WebLoginOperation.h"
 
 class CMivraCertItem;
 class CMivraTokenItem;
@@ -45,7 +48,11 @@ class MivraToolsController : public QMainWindow, public KeyOperationContext {
     Q_OBJECT
 
 public:
-    explicit MivraToolsController(QString launcherPath = buildconfig::kPkexecPath);
+    // quickLoginEnabled: whether the quick-login button is offered at all; homePage: the
+    // bank's page that quick login opens.
+    explicit MivraToolsController(QString launcherPath = buildconfig::kPkexecPath,
+                                  bool quickLoginEnabled = buildconfig::kQuickLoginEnabled,
+                                  const QString& homePage = buildconfig::kHomePageAddress);
     ~MivraToolsController() override;
 
     // Loads the interface on the first call, then shows the window.
@@ -70,6 +77,12 @@ public:
     void btnViewCert() { m_viewCert.btnViewCert(); }
     void CertDoubleClick(int clickedRow) { m_viewCert.CertDoubleClick(clickedRow); }
     void btnDeleteCert() { m_deleteCert.btnDeleteCert(); }
+    void btnWebLogin() { m_webLogin.btnWebLogin(); }
+    // Opens the bank's site when the first key's quick-login flag is set; from any thread.
+    void openWebUrlWithSafari() { m_webLogin.openWebUrlWithSafari(); }
+    void btnSystemInfo() { m_systemCheck.btnSystemInfo(); }
+    // Refreshes open system check windows with the first key's data; from any thread.
+    void RefreahSysInfo() { m_systemCheck.RefreahSysInfo(); }
 
     TreeNode* selectedKeyTreeNode() const { return _selectedKeyTreeNode; }
 
@@ -77,6 +90,7 @@ public:
     QWidget* dialogParent() override { return this; }
     QString lang() const override { return _lang; }
     uint32_t selectedSlotID() const override;
+    std::shared_ptr<const CMivraTokenList> tokenList() const override { return pTokenList.load(); }
     TokenItem LookupTokenItem(uint32_t slotID) const override;
     CertItem selectedCertItem() const override { return _selectedCertItem; }
     CertItem certItemAtRow(int row) const override;
@@ -112,6 +126,9 @@ private:
     void keySelectionDidChange(int index);
     int numberOfRowsInTableView() const;
     QString tableView(const QString& columnIdentifier, int row) const;
+    // The validity mark of a row's certificate for a role of the table.
+    QVariant certRowMark(int row, int role) const;
+    X509Ptr decodedCertAt(int row) const;
     void tableViewSelectionIsChanging();
     void tabView(int index);
     void setCertButtonsEnabled(bool enabled);
@@ -162,6 +179,9 @@ private:
     ChangePinOperation m_changePin{*this};
     ViewCertOperation m_viewCert{*this};
     DeleteCertOperation m_deleteCert{*this};
+    const bool m_quickLoginEnabled;
+    WebLoginOperation m_webLogin;
+    SystemCheckOperation m_systemCheck{*this};
     // Which operation each PIN button runs now.
     bool m_verifyButtonSetsPin = false;
     bool m_changeButtonSetsPin = false;
