@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QIcon>
+#include <QLabel>
 #include <QSettings>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "MainWindowFixture.h"
 #include "cert/CertValidity.h"
 #include "contract/XOVLocalized.h"
+#include "ui/common/CertValidityMark.h"
 
 namespace {
 
@@ -120,6 +122,24 @@ TEST_F(CertMarkTest, WarningPeriodIsASetting) {
     EXPECT_TRUE(mark("twenty", Qt::ToolTipRole).isValid()) << "within the default 30 days";
     QSettings().setValue(QLatin1String(CertValidity::kWarningDaysSetting), 7);
     EXPECT_FALSE(mark("twenty", Qt::ToolTipRole).isValid());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CertValidityMark, GivesADialogFieldItsColourAndTooltipAndTakesThemBack) {
+    QLabel field(QStringLiteral("2025-01-01 00:00:00"));
+    const QColor plain = field.palette().color(QPalette::WindowText);
+    const X509Owner expired = certificate("expired", -400, -10);
+    CertValidityMark::now(expired.get()).apply(&field, QStringLiteral("2052"));
+    EXPECT_NE(field.palette().color(QPalette::WindowText), plain);
+    EXPECT_TRUE(field.toolTip().startsWith(QStringLiteral("此证书已于")));
+
+    const X509Owner valid = certificate("valid", -10, 300);
+    CertValidityMark::now(valid.get()).apply(&field, QStringLiteral("2052"));
+    EXPECT_EQ(field.palette().color(QPalette::WindowText), plain);
+    EXPECT_TRUE(field.toolTip().isEmpty());
 }
 
 }  // namespace

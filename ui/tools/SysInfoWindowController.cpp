@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QThread>
 
@@ -133,9 +135,12 @@ void SysInfoWindowController::copyReport() {
 }
 
 void SysInfoWindowController::saveReport() {
-    const QString path = QFileDialog::getSaveFileName(window(), localized("STR_ID_REPORT_SAVE"),
-                                                      QStringLiteral("ukey-report.txt"), QString(),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    // Qt's own file dialog, the same on every desktop.
+    const QString path = QFileDialog::getSaveFileName(
+        window(), localized("STR_ID_REPORT_SAVE"),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("ukey-report.txt")),
+        QString(), nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty() && !saveReportTo(path)) {
         QMessageBox::warning(window(), localized("STR_ID_SYS_DETECT"),
                              localized("STR_ID_REPORT_SAVE_FAILED").arg(path));
