@@ -24,9 +24,6 @@ QString text(const char* key) {
     return XOVLocalized::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
 }
 
-// A parameter no key knows: faulting it only records the calls.
-constexpr uint32_t kNoParam = 0xFFFFFFFF;
-
 size_t quickLoginWrites() {
     return static_cast<size_t>(
         std::ranges::count(TokenServiceFaults::calls(), uint32_t{TOKEN_PARAM_QUICKLOGIN}));
@@ -94,7 +91,7 @@ TEST_P(QuickLoginOkTest, WritesTheChoiceReportsItAndRereadsTheKey) {
             ModalDriver::click(dialog, "_done");
         })
         .then(ModalDriver::accept);
-    const TokenServiceFaults recording(kNoParam, 0);
+    const TokenServiceFaults recording;
     pressQuickLogin();
     ASSERT_TRUE(driver.waitForAll());
 
@@ -155,7 +152,7 @@ TEST_P(QuickLoginDismissTest, WritesAndShowsNothing) {
         EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, kTimeoutMs))
             << "the dialog closed by itself";
     });
-    const TokenServiceFaults recording(kNoParam, 0);
+    const TokenServiceFaults recording;
     pressQuickLogin();
     ASSERT_TRUE(driver.waitForAll());
     EXPECT_EQ(driver.seen().size(), 1) << "no message";
