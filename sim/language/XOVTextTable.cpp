@@ -210,6 +210,22 @@ constexpr XOVTextEntry kTexts[] = {
       "No UKey found. Plug in the UKey and check again."}},
     {"Dlg_SysCheck_value5", {"未连接", "Not connected"}},
     {"Dlg_SysCheck_Success", {"检测通过", "All checks passed"}},
+    {"STR_ID_VALUE_MISSING", {"未找到", "not found"}},
+    {"STR_ID_ERROR", {"错误", "Error"}},
+    {"STR_ID_REPORT_COPY", {"复制诊断报告", "Copy Report"}},
+    {"STR_ID_REPORT_SAVE", {"保存诊断报告…", "Save Report…"}},
+    {"STR_ID_REPORT_SAVE_FAILED",
+     {"无法保存诊断报告到 %1。", "The report could not be saved to %1."}},
+    // Certificate validity marks
+    {"STR_ID_CERT_EXPIRED",
+     {"此证书已于 %1 过期，不能再用于网上银行，请联系银行更新证书。",
+      "This certificate expired on %1 and no longer works for online banking. Ask your bank "
+      "for a new one."}},
+    {"STR_ID_CERT_NOT_YET_VALID",
+     {"此证书尚未生效，生效时间为 %1。", "This certificate is not valid before %1."}},
+    {"STR_ID_CERT_EXPIRING",
+     {"此证书将在 %1 天后（%2）过期，请及时联系银行更新。",
+      "This certificate expires in %1 days (on %2). Ask your bank to renew it in time."}},
     // Repair
     {"STR_ID_REPAIE_COMM", {"通信修复", "Connection Repair"}},
 };

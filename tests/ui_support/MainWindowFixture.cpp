@@ -84,7 +84,7 @@ void MainWindowFixture::pull(const std::string& name) {
 void MainWindowFixture::openWindow(int keys) {
     // Only the full reload switches the system check button.
     EnabledRecorder firstReload("mBtnSystemInfo");
-    window = std::make_unique<MivraToolsController>();
+    window = std::make_unique<MivraToolsController>(buildconfig::kPkexecPath, quickLoginEnabled);
     window->showWindow();
     WAIT_UNTIL(firstReload.sawDisabledThenEnabled());
     WAIT_UNTIL(keyBox()->count() == keys);

@@ -85,5 +85,7 @@ protected:
     int keyIndex(const std::string& name) const;
 
     ukeysim::testing::TempStore& store = sharedStore();
+    // Whether windows opened from now on offer the quick-login button.
+    bool quickLoginEnabled = false;
     std::unique_ptr<MivraToolsController> window;
 };

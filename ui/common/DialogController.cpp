@@ -8,6 +8,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "ui/common/SlotDialogRegistry.h"
+#include "ui/tree/XOVWindow.h"
 
 DialogController::DialogController(QWidget* parentWindow) : m_parentWindow(parentWindow) {}
 
@@ -23,6 +24,7 @@ QDialog* DialogController::window() {
         m_window = new QDialog(m_parentWindow);
         m_window->setObjectName(windowNibName());
         loadInterface(m_window);
+        XOVWindow::attach(m_window);
         connect(m_window, &QDialog::finished, this, &DialogController::windowWillClose);
         awakeFromNib();
     }

@@ -11,6 +11,7 @@
 
 class CMivraCertItem;
 class CMivraTokenItem;
+class CMivraTokenList;
 class CMivraTokenManager;
 class QWidget;
 class SlotDialogRegistry;
@@ -27,6 +28,8 @@ public:
     virtual QString lang() const = 0;
     // The slot of the chosen key; 0 when no key is chosen.
     virtual uint32_t selectedSlotID() const = 0;
+    // The key list last shown; null before the first.
+    virtual std::shared_ptr<const CMivraTokenList> tokenList() const = 0;
     // The key of a slot in the list last shown; null once it has left it.
     virtual TokenItem LookupTokenItem(uint32_t slotID) const = 0;
     // The certificate chosen in the table; null when none is.

@@ -1,9 +1,11 @@
 #include "ui/main/CertTableDataSource.h"
 
-CertTableDataSource::CertTableDataSource(RowsFn numberOfRows, CellFn objectValue, QObject* parent)
+CertTableDataSource::CertTableDataSource(RowsFn numberOfRows, CellFn objectValue, MarkFn rowMark,
+                                         QObject* parent)
     : QAbstractTableModel(parent),
       m_numberOfRows(std::move(numberOfRows)),
       m_objectValue(std::move(objectValue)),
+      m_rowMark(std::move(rowMark)),
       m_headerTitles(kColumnIdentifiers) {}
 
 void CertTableDataSource::setHeaderTitles(const QStringList& titles) {
@@ -26,12 +28,28 @@ int CertTableDataSource::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CertTableDataSource::data(const QModelIndex& index, int role) const {
-    // The tooltip shows the whole text of a cell that the column cuts.
-    if (!index.isValid() || index.row() >= m_rows ||
-        (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+    if (!index.isValid() || index.row() >= m_rows) {
         return {};
     }
-    return m_objectValue(kColumnIdentifiers.at(index.column()), index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+            return m_objectValue(kColumnIdentifiers.at(index.column()), index.row());
+        case Qt::DecorationRole:
+            return index.column() == 0 ? m_rowMark(index.row(), role) : QVariant();
+        case Qt::ForegroundRole:
+            return m_rowMark(index.row(), role);
+        case Qt::ToolTipRole:
+            return toolTip(index);
+        default:
+            return {};
+    }
+}
+
+QVariant CertTableDataSource::toolTip(const QModelIndex& index) const {
+    // The whole text of a cell that the column cuts, then why the certificate is marked.
+    const QString text = m_objectValue(kColumnIdentifiers.at(index.column()), index.row());
+    const QString mark = m_rowMark(index.row(), Qt::ToolTipRole).toString();
+    return mark.isEmpty() ? text : text + QLatin1Char('\n') + mark;
 }
 
 QVariant CertTableDataSource::headerData(int section, Qt::Orientation orientation, int role) const {

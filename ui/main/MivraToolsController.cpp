@@ -14,7 +14,9 @@
 #include "ui/main/DeviceWatcher.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tools/RepairTool.h"
+#include "ui/tree/ImageAndTextCell.h"
 #include "ui/tree/SimpleTreeNode.h"
+#include "ui/tree/XOVWindow.h"
 
 namespace {
 
@@ -27,8 +29,11 @@ constexpr qint64 kSecondButton = 1001;
 
 }  // namespace
 
-MivraToolsController::MivraToolsController(QString launcherPath)
+MivraToolsController::MivraToolsController(QString launcherPath, bool quickLoginEnabled,
+                                           const QString& homePage)
     : m_launcherPath(std::move(launcherPath)),
+      m_quickLoginEnabled(quickLoginEnabled),
+      m_webLogin(*this, homePage),
       rootNode(SimpleTreeNode::treeFromDictionary({})),
       mMivraManag(std::make_unique<CMivraTokenManager>()) {}
 
@@ -43,6 +48,7 @@ void MivraToolsController::showWindow() {
     if (!m_ui) {
         m_ui = std::make_unique<Ui::MivraTools>();
         m_ui->setupUi(this);
+        XOVWindow::attach(this);
         awakeFromNib();
     }
     show();
@@ -96,9 +102,11 @@ void MivraToolsController::initDataSources() {
 
     m_certTableDataSource = new CertTableDataSource(
         [this] { return numberOfRowsInTableView(); },
-        [this](const QString& column, int row) { return tableView(column, row); }, this);
+        [this](const QString& column, int row) { return tableView(column, row); },
+        [this](int row, int role) { return certRowMark(row, role); }, this);
     QTableView* table = m_ui->certTableView;
     table->setModel(m_certTableDataSource);
+    table->setItemDelegateForColumn(0, new ImageAndTextCell(table));
     table->horizontalHeader()->setSectionsMovable(false);
     table->horizontalHeader()->setSectionsClickable(false);
     // The user sizes the columns; they start as equal shares of the width (tabView), since
@@ -131,6 +139,9 @@ void MivraToolsController::connectActions() {
             &MivraToolsController::btnViewKeyInfo);
     connect(m_ui->mBtnClearKeyInfo, &QPushButton::clicked, this,
             &MivraToolsController::btnClearKeyInfo);
+    connect(m_ui->mBtnWebLogin, &QPushButton::clicked, this, &MivraToolsController::btnWebLogin);
+    connect(m_ui->mBtnSystemInfo, &QPushButton::clicked, this,
+            &MivraToolsController::btnSystemInfo);
     connect(m_ui->mBtnRefresh, &QPushButton::clicked, this, &MivraToolsController::btnRefresh);
     connect(m_ui->mBtnRepair, &QPushButton::clicked, this, &MivraToolsController::btnRepair);
     connect(m_ui->mBtnLogoutSys, &QPushButton::clicked, this, &MivraToolsController::btnLogoutSys);

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "BuildConfig.h"
+#include "cert/X509Ptr.h"
 #include "ui/common/BackgroundQueue.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/SlotDialogRegistry.h"
@@ -28,6 +29,8 @@
 #include "ui/ops/VerifyPinOperation.h"
 #include "ui/ops/ViewCertOperation.h"
 #include "ui/ops/ViewKeyInfoOperation.h"
+#include "ui/tools/SystemCheckOperation.h"
+#include "ui/tools/WebLoginOperation.h"
 
 class CMivraCertItem;
 class CMivraTokenItem;
@@ -48,7 +51,11 @@ class MivraToolsController : public QMainWindow, public KeyOperationContext {
     Q_OBJECT
 
 public:
-    explicit MivraToolsController(QString launcherPath = buildconfig::kPkexecPath);
+    // quickLoginEnabled: whether the quick-login button is offered at all; homePage: the
+    // bank's page that quick login opens.
+    explicit MivraToolsController(QString launcherPath = buildconfig::kPkexecPath,
+                                  bool quickLoginEnabled = buildconfig::kQuickLoginEnabled,
+                                  const QString& homePage = buildconfig::kHomePageAddress);
     ~MivraToolsController() override;
 
     // Loads the interface on the first call, then shows the window.
@@ -76,6 +83,12 @@ public:
     void btnChangeLabel() { m_changeLabel.btnChangeLabel(); }
     void btnViewKeyInfo() { m_viewKeyInfo.btnViewKeyInfo(); }
     void btnClearKeyInfo() { m_clearKey.btnClearKeyInfo(); }
+    void btnWebLogin() { m_webLogin.btnWebLogin(); }
+    // Opens the bank's site when the first key's quick-login flag is set; from any thread.
+    void openWebUrlWithSafari() { m_webLogin.openWebUrlWithSafari(); }
+    void btnSystemInfo() { m_systemCheck.btnSystemInfo(); }
+    // Refreshes open system check windows with the first key's data; from any thread.
+    void RefreahSysInfo() { m_systemCheck.RefreahSysInfo(); }
 
     TreeNode* selectedKeyTreeNode() const { return _selectedKeyTreeNode; }
 
@@ -83,6 +96,7 @@ public:
     QWidget* dialogParent() override { return this; }
     QString lang() const override { return _lang; }
     uint32_t selectedSlotID() const override;
+    std::shared_ptr<const CMivraTokenList> tokenList() const override { return pTokenList.load(); }
     TokenItem LookupTokenItem(uint32_t slotID) const override;
     CertItem selectedCertItem() const override { return _selectedCertItem; }
     CertItem certItemAtRow(int row) const override;
@@ -121,6 +135,9 @@ private:
     void keySelectionDidChange(int index);
     int numberOfRowsInTableView() const;
     QString tableView(const QString& columnIdentifier, int row) const;
+    // The validity mark of a row's certificate for a role of the table.
+    QVariant certRowMark(int row, int role) const;
+    X509Ptr decodedCertAt(int row) const;
     void tableViewSelectionIsChanging();
     void tabView(int index);
     void setCertButtonsEnabled(bool enabled);
@@ -178,6 +195,9 @@ private:
     ChangeLabelOperation m_changeLabel{*this};
     ViewKeyInfoOperation m_viewKeyInfo{*this};
     ClearKeyOperation m_clearKey{*this};
+    const bool m_quickLoginEnabled;
+    WebLoginOperation m_webLogin;
+    SystemCheckOperation m_systemCheck{*this};
     // Which operation each PIN button runs now.
     bool m_verifyButtonSetsPin = false;
     bool m_changeButtonSetsPin = false;

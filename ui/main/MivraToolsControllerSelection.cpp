@@ -10,10 +10,12 @@
 #include "cert/X509Ptr.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
+#include "ui/common/CertValidityMark.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/PinStateLine.h"
 #include "ui/main/ui_MivraTools.h"
+#include "ui/tree/OutlineViewExtensions.h"
 #include "ui/tree/SimpleNodeData.h"
 #include "ui/tree/SimpleTreeNode.h"
 
@@ -75,6 +77,7 @@ void MivraToolsController::setUKeyComboBoxSelectedAtIndex(qint64 index) {
     m_ui->mBtnChangePin->setEnabled(true);
     m_ui->mBtnChangeLabel->setEnabled(true);
     m_ui->mBtnViewKeyInfo->setEnabled(true);
+    m_ui->mBtnWebLogin->setEnabled(m_quickLoginEnabled);
     const bool inTree = index >= 0 && index < rootNode->numberOfChildren();
     _selectedKeyTreeNode = inTree ? rootNode->childAtIndex(static_cast<int>(index)) : nullptr;
     if (const TokenItem item = selectedTokenItem()) {
@@ -107,20 +110,21 @@ bool MivraToolsController::certNodeAt(int row, uint32_t* slotID, int* certIndex)
     return true;
 }
 
-QString MivraToolsController::tableView(const QString& columnIdentifier, int row) const {
-    uint32_t slotID = 0;
-    int certIndex = 0;
-    if (!certNodeAt(row, &slotID, &certIndex)) {
-        return {};
-    }
-    const TokenItem item = LookupTokenItem(slotID);
-    const CMivraCertItem* cert = item ? item->GetCertItem(certIndex + 1) : nullptr;
-    if (cert == nullptr) {
-        return {};
+X509Ptr MivraToolsController::decodedCertAt(int row) const {
+    const CertItem cert = certItemAtRow(row);
+    if (!cert) {
+        return nullptr;
     }
     // Decoded for every cell: the table keeps nothing between paints.
-    const X509Ptr x509(
+    return X509Ptr(
         CertDisplayFields::parseCertData(cert->m_pCert.get(), static_cast<int>(cert->m_certLen)));
+}
+
+QString MivraToolsController::tableView(const QString& columnIdentifier, int row) const {
+    const X509Ptr x509 = decodedCertAt(row);
+    if (!x509) {
+        return {};
+    }
     if (columnIdentifier == QLatin1String("CertSubject")) {
         return CertDisplayFields::getSubject(x509.get());
     }
@@ -144,16 +148,32 @@ MivraToolsController::CertItem MivraToolsController::certItemAtRow(int row) cons
     return cert != nullptr ? CertItem(item, cert) : nullptr;
 }
 
+QVariant MivraToolsController::certRowMark(int row, int role) const {
+    const X509Ptr x509 = decodedCertAt(row);
+    const CertValidityMark mark = CertValidityMark::now(x509.get());
+    if (!mark.isMarked()) {
+        return {};
+    }
+    switch (role) {
+        case Qt::ForegroundRole:
+            return mark.color();
+        case Qt::DecorationRole:
+            return mark.icon();
+        default:
+            return mark.toolTip(_lang);
+    }
+}
+
 void MivraToolsController::tableViewSelectionIsChanging() {
     _selectedCertItem.reset();
     if (numberOfRowsInTableView() == 0) {
         return;
     }
-    const QModelIndexList rows = m_ui->certTableView->selectionModel()->selectedRows();
+    const int row = OutlineViewExtensions::firstSelectedRow(*m_ui->certTableView);
     setCertButtonsEnabled(false);
     uint32_t slotID = 0;
     int certIndex = 0;
-    if (rows.isEmpty() || !certNodeAt(rows.first().row(), &slotID, &certIndex)) {
+    if (!certNodeAt(row, &slotID, &certIndex)) {
         return;
     }
     const TokenItem item = LookupTokenItem(slotID);
@@ -190,6 +210,7 @@ void MivraToolsController::setKeyButtonsEnabled(bool enabled) {
     m_ui->mBtnChangePin->setEnabled(enabled);
     m_ui->mBtnChangeLabel->setEnabled(enabled);
     m_ui->mBtnViewKeyInfo->setEnabled(enabled);
+    m_ui->mBtnWebLogin->setEnabled(enabled && m_quickLoginEnabled);
 }
 
 void MivraToolsController::setPinButtonsMode(bool setMode) {

@@ -2,10 +2,10 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
+#include "ui/common/PadMessage.h"
 #include "ui/ops/DeleteCertWarningWindowController.h"
 #include "ui/ops/KeyParams.h"
 #include "ui/ops/MultiCertRequest.h"
-#include "ui/ops/PadMessage.h"
 
 namespace {
 

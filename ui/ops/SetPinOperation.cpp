@@ -3,7 +3,7 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
 #include "ui/common/KeyOperationContext.h"
-#include "ui/ops/PadMessage.h"
+#include "ui/common/PadMessage.h"
 #include "ui/ops/PinPadEntry.h"
 
 namespace {

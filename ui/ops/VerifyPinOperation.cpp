@@ -5,7 +5,7 @@
 #include "token/CMivraTokenItem.h"
 #include "token/CMivraTokenManager.h"
 #include "ui/common/KeyOperationContext.h"
-#include "ui/ops/PadMessage.h"
+#include "ui/common/PadMessage.h"
 #include "ui/ops/PinPadEntry.h"
 #include "wex/CTraceFileAndLineInfo.h"
 

@@ -1,4 +1,4 @@
-#include "ui/ops/PadMessage.h"
+#include "ui/common/PadMessage.h"
 
 #include "contract/XOVLocalized.h"
 

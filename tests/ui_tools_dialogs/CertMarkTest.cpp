@@ -1,0 +1,145 @@
+// Validity marks in the certificate table: certificates made with dates in the past, the
+// future and inside the warning period, on a simulated key.
+#include <openssl/x509.h>
+
+#include <QBrush>
+#include <QIcon>
+#include <QLabel>
+#include <QSettings>
+
+#include <memory>
+
+#include "MainWindowFixture.h"
+#include "cert/CertValidity.h"
+#include "contract/XOVLocalized.h"
+#include "ui/common/CertValidityMark.h"
+
+namespace {
+
+constexpr long kDay = 24 * 60 * 60;
+
+using X509Owner = std::unique_ptr<X509, decltype(&X509_free)>;
+
+// A self-signed certificate valid from startDays to endDays from now.
+X509Owner certificate(const char* commonName, long startDays, long endDays) {
+    X509Owner cert(X509_new(), &X509_free);
+    EVP_PKEY* key = ukeysim::testing::TempStore::rsaKey();
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), startDays * kDay);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), endDays * kDay);
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_set_issuer_name(cert.get(), name);
+    X509_set_pubkey(cert.get(), key);
+    X509_sign(cert.get(), key, EVP_sha256());
+    return cert;
+}
+
+QString text(const char* key) {
+    return XOVLocalized::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
+}
+
+class CertMarkTest : public MainWindowFixture {
+protected:
+    CertMarkTest() { QSettings().remove(QLatin1String(CertValidity::kWarningDaysSetting)); }
+    ~CertMarkTest() override {
+        QSettings().remove(QLatin1String(CertValidity::kWarningDaysSetting));
+    }
+
+    void putCertificate(const std::string& key, const char* commonName, long startDays,
+                        long endDays) {
+        const X509Owner cert = certificate(commonName, startDays, endDays);
+        store.store().modifyKey(key, [&](ukeysim::VirtualKey& k) {
+            ukeysim::ContainerLayout::putKeyPair(k, commonName, 1,
+                                                 ukeysim::testing::TempStore::rsaKey(), 7);
+            ukeysim::ContainerLayout::putCertificate(k, commonName, 1, cert.get());
+        });
+    }
+
+    // The table row whose subject names commonName.
+    int rowOf(const char* commonName) const {
+        const QAbstractItemModel* model = certTable()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString().contains(QLatin1String(commonName))) {
+                return row;
+            }
+        }
+        ADD_FAILURE() << "no row for " << commonName;
+        return 0;
+    }
+
+    QVariant mark(const char* commonName, int role, int column = 0) const {
+        return certTable()->model()->index(rowOf(commonName), column).data(role);
+    }
+
+    QString endTime(const char* commonName) const {
+        return mark(commonName, Qt::DisplayRole, 3).toString();
+    }
+    QString startTime(const char* commonName) const {
+        return mark(commonName, Qt::DisplayRole, 2).toString();
+    }
+};
+
+TEST_F(CertMarkTest, ExpiredFutureAndExpiringCertificatesAreMarkedAndSayWhy) {
+    createKey({"dated"});
+    putCertificate("dated", "expired", -400, -10);
+    putCertificate("dated", "future", 10, 400);
+    putCertificate("dated", "expiring", -10, 5);
+    putCertificate("dated", "valid", -10, 300);
+    plug("dated");
+    openWindow(1);
+    WAIT_UNTIL(certTable()->model()->rowCount() == 4);
+
+    EXPECT_EQ(mark("expired", Qt::ToolTipRole).toString(),
+              text("STR_ID_CERT_EXPIRED").arg(endTime("expired")));
+    EXPECT_EQ(mark("future", Qt::ToolTipRole).toString(),
+              text("STR_ID_CERT_NOT_YET_VALID").arg(startTime("future")));
+    EXPECT_EQ(mark("expiring", Qt::ToolTipRole, 2).toString(),
+              text("STR_ID_CERT_EXPIRING").arg(5).arg(endTime("expiring")));
+    EXPECT_FALSE(mark("valid", Qt::ToolTipRole).isValid());
+
+    const QColor expired = mark("expired", Qt::ForegroundRole).value<QColor>();
+    const QColor expiring = mark("expiring", Qt::ForegroundRole, 1).value<QColor>();
+    EXPECT_TRUE(expired.isValid());
+    EXPECT_TRUE(expiring.isValid());
+    EXPECT_NE(expired, expiring) << "expiring is marked differently";
+    EXPECT_EQ(mark("future", Qt::ForegroundRole).value<QColor>(), expired);
+    EXPECT_FALSE(mark("valid", Qt::ForegroundRole).isValid());
+
+    EXPECT_FALSE(mark("expired", Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(mark("expired", Qt::DecorationRole, 1).isValid()) << "icon in the first column";
+    EXPECT_FALSE(mark("valid", Qt::DecorationRole).isValid());
+}
+
+TEST_F(CertMarkTest, WarningPeriodIsASetting) {
+    createKey({"period"});
+    putCertificate("period", "twenty", -10, 20);
+    plug("period");
+    openWindow(1);
+    WAIT_UNTIL(certTable()->model()->rowCount() == 1);
+    EXPECT_TRUE(mark("twenty", Qt::ToolTipRole).isValid()) << "within the default 30 days";
+    QSettings().setValue(QLatin1String(CertValidity::kWarningDaysSetting), 7);
+    EXPECT_FALSE(mark("twenty", Qt::ToolTipRole).isValid());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CertValidityMark, GivesADialogFieldItsColourAndTooltipAndTakesThemBack) {
+    QLabel field(QStringLiteral("2025-01-01 00:00:00"));
+    const QColor plain = field.palette().color(QPalette::WindowText);
+    const X509Owner expired = certificate("expired", -400, -10);
+    CertValidityMark::now(expired.get()).apply(&field, QStringLiteral("2052"));
+    EXPECT_NE(field.palette().color(QPalette::WindowText), plain);
+    EXPECT_TRUE(field.toolTip().startsWith(QStringLiteral("此证书已于")));
+
+    const X509Owner valid = certificate("valid", -10, 300);
+    CertValidityMark::now(valid.get()).apply(&field, QStringLiteral("2052"));
+    EXPECT_EQ(field.palette().color(QPalette::WindowText), plain);
+    EXPECT_TRUE(field.toolTip().isEmpty());
+}
+
+}  // namespace

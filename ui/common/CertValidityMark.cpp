@@ -1,0 +1,76 @@
+#include "ui/common/CertValidityMark.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QWidget>
+
+#include "cert/CertDisplayFields.h"
+#include "contract/XOVLocalized.h"
+
+namespace {
+
+const QColor kExpiredColor(0xb0, 0x00, 0x20);
+const QColor kExpiringColor(0xb3, 0x5c, 0x00);
+
+}  // namespace
+
+CertValidityMark CertValidityMark::now(const X509* cert) {
+    return CertValidityMark(cert, std::time(nullptr), CertValidity::warningDays());
+}
+
+CertValidityMark::CertValidityMark(const X509* cert, std::time_t now, int warningDays)
+    : m_validity(CertValidity::of(cert, now, warningDays)),
+      m_startTime(CertDisplayFields::getStartTime(cert)),
+      m_endTime(CertDisplayFields::getEndTime(cert)) {}
+
+bool CertValidityMark::isMarked() const {
+    return status() != CertValidity::Status::Valid && status() != CertValidity::Status::Unknown;
+}
+
+QColor CertValidityMark::color() const {
+    switch (status()) {
+        case CertValidity::Status::Expired:
+        case CertValidity::Status::NotYetValid:
+            return kExpiredColor;
+        case CertValidity::Status::Expiring:
+            return kExpiringColor;
+        default:
+            return {};
+    }
+}
+
+QIcon CertValidityMark::icon() const {
+    if (!isMarked()) {
+        return {};
+    }
+    const bool expiring = status() == CertValidity::Status::Expiring;
+    return QApplication::style()->standardIcon(expiring ? QStyle::SP_MessageBoxWarning
+                                                        : QStyle::SP_MessageBoxCritical);
+}
+
+QString CertValidityMark::toolTip(const QString& lang) const {
+    const auto text = [&lang](const char* key) {
+        return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
+    };
+    switch (status()) {
+        case CertValidity::Status::Expired:
+            return text("STR_ID_CERT_EXPIRED").arg(m_endTime);
+        case CertValidity::Status::NotYetValid:
+            return text("STR_ID_CERT_NOT_YET_VALID").arg(m_startTime);
+        case CertValidity::Status::Expiring:
+            return text("STR_ID_CERT_EXPIRING").arg(m_validity.daysLeft()).arg(m_endTime);
+        default:
+            return {};
+    }
+}
+
+void CertValidityMark::apply(QWidget* field, const QString& lang) const {
+    QPalette palette = field->palette();
+    const QColor mark = color();
+    const QColor text = mark.isValid() ? mark : QApplication::palette(field).color(QPalette::Text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::WindowText, text);
+    field->setPalette(palette);
+    field->setToolTip(toolTip(lang));
+}

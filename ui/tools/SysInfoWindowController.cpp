@@ -1,0 +1,157 @@
+#include "ui/tools/SysInfoWindowController.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QThread>
+
+#include "BuildConfig.h"
+#include "ui/common/NotificationCenter.h"
+#include "ui/tools/SystemEnvironment.h"
+#include "ui/tools/ui_SysInfoWindowController.h"
+#include "ui/tree/ImageAndTextCell.h"
+#include "ui/tree/OutlineViewExtensions.h"
+
+SysInfoWindowController::SysInfoWindowController(QWidget* parentWindow, ReportFn makeReport)
+    : DialogController(parentWindow), m_makeReport(std::move(makeReport)) {}
+
+SysInfoWindowController::~SysInfoWindowController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void SysInfoWindowController::initParam(const QString& lang, const QString& serialNumber,
+                                        quint64 remainTimes) {
+    setLang(lang);
+    m_serialNumber = serialNumber;
+    m_isConnected = !serialNumber.isNull();
+    m_remainTimes = remainTimes;
+}
+
+bool SysInfoWindowController::isOpen() {
+    return isWindowLoaded() && window()->isVisible();
+}
+
+void SysInfoWindowController::loadInterface(QDialog* window) {
+    m_ui = std::make_unique<Ui::SysInfoWindowController>();
+    m_ui->setupUi(window);
+    arrayController = new QStandardItemModel(0, 2, this);
+    m_ui->tableView->setModel(arrayController);
+    m_ui->tableView->setItemDelegateForColumn(1, new ImageAndTextCell(m_ui->tableView));
+    m_ui->tableView->setSortingEnabled(false);
+    m_ui->tableView->header()->setSectionsMovable(false);
+    m_ui->tableView->header()->setSectionsClickable(false);
+    connect(m_ui->doneButton, &QPushButton::clicked, this, &SysInfoWindowController::done);
+    connect(m_ui->copyReportButton, &QPushButton::clicked, this,
+            &SysInfoWindowController::copyReport);
+    connect(m_ui->saveReportButton, &QPushButton::clicked, this,
+            &SysInfoWindowController::saveReport);
+}
+
+void SysInfoWindowController::awakeFromNib() {
+    NotificationCenter::defaultCenter().addObserver(
+        this, kSysInfoRefresh, [this](const QVariantMap& userInfo) {
+            if (QThread::currentThread() == thread()) {
+                Refresh(userInfo);
+            } else {
+                QMetaObject::invokeMethod(
+                    this, [this, userInfo] { Refresh(userInfo); }, Qt::QueuedConnection);
+            }
+        });
+    DialogController::awakeFromNib();
+}
+
+void SysInfoWindowController::applyLanguage() {
+    window()->setWindowTitle(localized("STR_ID_SYS_DETECT"));
+    m_ui->doneButton->setText(localized("OK"));
+    m_ui->copyReportButton->setText(localized("STR_ID_REPORT_COPY"));
+    m_ui->saveReportButton->setText(localized("STR_ID_REPORT_SAVE"));
+    arrayController->removeRows(0, arrayController->rowCount());
+    arrayController->setHorizontalHeaderLabels(
+        {localized("STR_CHECK_LIST_COLUMN1"), localized("STR_CHECK_LIST_COLUMN2")});
+    const QStyle* style = QApplication::style();
+    const QIcon state = style->standardIcon(m_isConnected ? QStyle::SP_DialogApplyButton
+                                                          : QStyle::SP_MessageBoxWarning);
+    addRow("STR_CHECK_LIST_ITEM1", SystemEnvironment::GetSystemsVersion());
+    addRow("STR_CHECK_LIST_ITEM2", browserText());
+    addRow("STR_CHECK_LIST_ITEM3", QString::fromLatin1(buildconfig::kVersion));
+    addRow("STR_CHECK_LIST_ITEM4", QString::number(m_remainTimes));
+    addRow("STR_CHECK_LIST_ITEM5",
+           m_isConnected
+               ? QStringLiteral("%1 %2").arg(m_serialNumber, localized("Dlg_SysCheck_value1"))
+               : localized("Dlg_SysCheck_value5"));
+    addRow("STR_CHECK_LIST_ITEM6",
+           localized(m_isConnected ? "Dlg_SysCheck_Success" : "Dlg_SysCheck_value3"), state);
+    m_ui->tableView->resizeColumnToContents(0);
+    OutlineViewExtensions::selectItems(*m_ui->tableView, {arrayController->index(0, 0)}, false);
+}
+
+void SysInfoWindowController::addRow(const char* nameKey, const QString& status,
+                                     const QIcon& icon) {
+    auto* value = new QStandardItem(icon, status);
+    value->setEditable(false);
+    auto* name = new QStandardItem(localized(nameKey));
+    name->setEditable(false);
+    arrayController->appendRow({name, value});
+}
+
+QString SysInfoWindowController::browserText() const {
+    const SystemEnvironment::Browser browser = SystemEnvironment::GetBroswerVersion();
+    if (browser.name.isEmpty()) {
+        return localized("STR_ID_VALUE_MISSING");
+    }
+    return browser.version.isEmpty() ? browser.name
+                                     : QStringLiteral("%1 %2").arg(browser.name, browser.version);
+}
+
+void SysInfoWindowController::Refresh(const QVariantMap& userInfo) {
+    if (userInfo.isEmpty()) {
+        m_isConnected = false;
+    } else {
+        setLang(userInfo.value(kSysInfoLang).toString());
+        m_serialNumber = userInfo.value(kSysInfoSerial).toString();
+        m_isConnected = true;
+        m_remainTimes = userInfo.value(kSysInfoRemain).toUInt();
+    }
+    refreshUILanguage();
+}
+
+void SysInfoWindowController::closeDialog() {
+    DialogController::closeDialog();
+    NotificationCenter::defaultCenter().removeObserver(this);
+    setLang(QString());
+    m_serialNumber.clear();
+}
+
+void SysInfoWindowController::copyReport() {
+    QGuiApplication::clipboard()->setText(m_makeReport());
+}
+
+void SysInfoWindowController::saveReport() {
+    // Qt's own file dialog, the same on every desktop.
+    const QString path = QFileDialog::getSaveFileName(
+        window(), localized("STR_ID_REPORT_SAVE"),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("ukey-report.txt")),
+        QString(), nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty() && !saveReportTo(path)) {
+        QMessageBox::warning(window(), localized("STR_ID_SYS_DETECT"),
+                             localized("STR_ID_REPORT_SAVE_FAILED").arg(path));
+    }
+}
+
+bool SysInfoWindowController::saveReportTo(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        return false;
+    }
+    file.write(m_makeReport().toUtf8());
+    return file.commit();
+}
