@@ -74,8 +74,7 @@ void CertificateDetailsController::showValidity(bool decoded,
     QPalette palette = m_ui->validityLabel->style()->standardPalette();
     palette.setColor(QPalette::WindowText,
                      good ? QColor(0x1b, 0x5e, 0x20) : QColor(0xb0, 0x00, 0x20));
-    m_ui->validityLabel->setPalette(palette);")
-                                            : QStringLiteral("color: #b00020; font-weight: bold;"));
+    m_ui->validityLabel->setPalette(palette);
 }
 
 bool CertificateDetailsController::saveCertificate() {

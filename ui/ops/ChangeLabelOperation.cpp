@@ -6,7 +6,7 @@
 #include "token/CMivraTokenItem.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/ops/ChangeLabelController.h"
-#include "ui/ops/PadMessage.h"
+#include "ui/common/PadMessage.h"
 #include "wex/CTraceFileAndLineInfo.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "ui/common/KeyOperationContext.h"
 #include "ui/ops/KeyParams.h"
 #include "ui/ops/MultiCertRequest.h"
-#include "ui/ops/PadMessage.h"
+#include "ui/common/PadMessage.h"
 
 namespace {
 
