@@ -4,7 +4,7 @@
 #include <QLabel>  // used by the fixture below
 
 #include "WidgetAudit.h"
-#include "tests/ui_keyops/KeyOpsFixture.h"
+#include "KeyOpsFixture.h"
 
 namespace {
 
