@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QLabel>  // used by the fixture below
 
-#include "WidgetAudit.h"
 #include "KeyOpsFixture.h"
+#include "WidgetAudit.h"
 
 namespace {
 

@@ -92,13 +92,20 @@ TEST_F(CertMarkTest, ExpiredFutureAndExpiringCertificatesAreMarkedAndSayWhy) {
     openWindow(1);
     WAIT_UNTIL(certTable()->model()->rowCount() == 4);
 
-    EXPECT_EQ(mark("expired", Qt::ToolTipRole).toString(),
-              text("STR_ID_CERT_EXPIRED").arg(endTime("expired")));
-    EXPECT_EQ(mark("future", Qt::ToolTipRole).toString(),
-              text("STR_ID_CERT_NOT_YET_VALID").arg(startTime("future")));
-    EXPECT_EQ(mark("expiring", Qt::ToolTipRole, 2).toString(),
-              text("STR_ID_CERT_EXPIRING").arg(5).arg(endTime("expiring")));
-    EXPECT_FALSE(mark("valid", Qt::ToolTipRole).isValid());
+    // The tooltip is the cell's whole text, then why the certificate is marked.
+    EXPECT_TRUE(
+        mark("expired", Qt::ToolTipRole)
+            .toString()
+            .endsWith(QLatin1Char('\n') + text("STR_ID_CERT_EXPIRED").arg(endTime("expired"))));
+    EXPECT_TRUE(mark("future", Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QLatin1Char('\n') +
+                              text("STR_ID_CERT_NOT_YET_VALID").arg(startTime("future"))));
+    EXPECT_TRUE(mark("expiring", Qt::ToolTipRole, 2)
+                    .toString()
+                    .endsWith(QLatin1Char('\n') +
+                              text("STR_ID_CERT_EXPIRING").arg(5).arg(endTime("expiring"))));
+    EXPECT_FALSE(mark("valid", Qt::ToolTipRole).toString().contains(QLatin1Char('\n')));
 
     const QColor expired = mark("expired", Qt::ForegroundRole).value<QColor>();
     const QColor expiring = mark("expiring", Qt::ForegroundRole, 1).value<QColor>();
@@ -119,9 +126,10 @@ TEST_F(CertMarkTest, WarningPeriodIsASetting) {
     plug("period");
     openWindow(1);
     WAIT_UNTIL(certTable()->model()->rowCount() == 1);
-    EXPECT_TRUE(mark("twenty", Qt::ToolTipRole).isValid()) << "within the default 30 days";
+    EXPECT_TRUE(mark("twenty", Qt::ToolTipRole).toString().contains(QLatin1Char('\n')))
+        << "within the default 30 days";
     QSettings().setValue(QLatin1String(CertValidity::kWarningDaysSetting), 7);
-    EXPECT_FALSE(mark("twenty", Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(mark("twenty", Qt::ToolTipRole).toString().contains(QLatin1Char('\n')));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <ctime>
@@ -101,10 +102,11 @@ TEST_F(DiagnosticsReportTest, CopyAndSaveButtonsGiveTheReport) {
     const QString path = folder.filePath(QStringLiteral("report.txt"));
     ModalDriver driver;
     driver.then([&path](QWidget* modal) {
-        auto* fileDialog = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(fileDialog, nullptr);
-        fileDialog->selectFile(path);
-        QMetaObject::invokeMethod(fileDialog, "accept");
+        ASSERT_NE(qobject_cast<QFileDialog*>(modal), nullptr);
+        auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
     });
     ModalDriver::click(check, "saveReportButton");
     ASSERT_TRUE(driver.waitForAll());
