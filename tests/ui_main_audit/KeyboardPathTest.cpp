@@ -1,5 +1,6 @@
-// The window and the PIN pad used with the keyboard alone, and the pad's dialog walked like the
-// window: Tab to the verify button, Enter, type the PIN, Enter, Enter on the outcome.
+// The window and the PIN pad used with the keyboard alone, and the pad's dialog and the outcome
+// message walked like the window: Tab to the verify button, Enter, type the PIN, Enter, Enter on
+// the outcome.
 #include <QApplication>
 #include <QLabel>  // used by the fixture below
 
@@ -27,6 +28,7 @@ TEST_P(KeyboardPathTest, VerifyPinWithTheKeyboardAlone) {
 
     ModalDriver modals;
     QStringList padProblems;
+    QStringList outcomeProblems;
     modals
         .then([&](QWidget* pad) {
             // Focus lands where the window's activation puts it, which may come a little later.
@@ -37,12 +39,16 @@ TEST_P(KeyboardPathTest, VerifyPinWithTheKeyboardAlone) {
             QTest::keyClicks(field, QLatin1String(ukeysim::testing::TempStore::kPin));
             QTest::keyClick(field, Qt::Key_Return);
         })
-        .then([](QWidget* outcome) { QTest::keyClick(outcome, Qt::Key_Return); });
+        .then([&](QWidget* outcome) {
+            outcomeProblems = WidgetAudit::findProblems(outcome, lang);
+            QTest::keyClick(outcome, Qt::Key_Return);
+        });
     QTest::keyClick(verify, Qt::Key_Return);
     ASSERT_TRUE(modals.waitForAll());
     EXPECT_TRUE(modals.seen().last().endsWith(text("STR_ID_SUCCESS", lang)))
         << modals.seen().last().toStdString();
     EXPECT_EQ(padProblems.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(outcomeProblems.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, KeyboardPathTest, testing::Values("1033", "2052"));

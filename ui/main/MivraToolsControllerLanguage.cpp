@@ -7,6 +7,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraPinpad.h"
+#include "ui/common/AccessibleTexts.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/ui_MivraTools.h"
@@ -120,40 +121,32 @@ void MivraToolsController::retitleTabs() {
 }
 
 void MivraToolsController::refreshAccessibleTexts() {
-    const auto localized = [this](const char* key) {
-        return XOVLocalized::localizedStringForKey(QLatin1String(key), _lang);
-    };
     // Buttons are named by their texts; the other controls have no text of their own.
-    const std::pair<QWidget*, const char*> names[] = {
-        {m_ui->cboxSelectedUkey, XOV_KEY("MivraTools_Windows_Key_Box")},
-        {m_ui->cboxLanguage, XOV_KEY("MivraTools_Windows_Language_Box")},
-        {m_ui->certTableView, XOV_KEY("MivraTools_Windows_Cert_Table")},
-    };
-    for (const auto& [widget, key] : names) {
-        widget->setAccessibleName(localized(key));
-    }
-    const std::pair<QWidget*, const char*> descriptions[] = {
-        {m_ui->cboxSelectedUkey, XOV_KEY("MivraTools_Windows_Key_Box_Desc")},
-        {m_ui->cboxLanguage, XOV_KEY("MivraTools_Windows_Language_Box_Desc")},
-        {m_ui->certTableView, XOV_KEY("MivraTools_Windows_Cert_Table_Desc")},
-        {m_ui->mBtnRefresh, XOV_KEY("MivraTools_Windows_Refresh_Desc")},
-        {m_ui->mBtnViewCert, XOV_KEY("Certificate_Windows_View_Cert_Desc")},
-        {m_ui->mBtnDeleteCert, XOV_KEY("Certificate_Windows_Delete_Cert_Desc")},
-        {m_ui->mBtnVerifyPin, XOV_KEY("Vorudiv_Windows_Verify_Key_Pin_Desc")},
-        {m_ui->mBtnChangePin, XOV_KEY("Vorudiv_Windows_Change_Password_Desc")},
-        {m_ui->mBtnInit, XOV_KEY("InitPin_Windows_Caption_Desc")},
-        {m_ui->mBtnChangeLabel, XOV_KEY("Vorudiv_Windows_Change_Label_Desc")},
-        {m_ui->mBtnViewKeyInfo, XOV_KEY("Vorudiv_Windows_View_Key_Info_Desc")},
-        {m_ui->mBtnClearKeyInfo, XOV_KEY("Certificate_Windows_Clear_Key_Desc")},
-        {m_ui->mBtnWebLogin, XOV_KEY("Vorudiv_Windows_Quick_login_Desc")},
-        {m_ui->mBtnSysCheck, XOV_KEY("Vorudiv_Windows_State_Check_Desc")},
-        {m_ui->mBtnSystemInfo, XOV_KEY("Vorudiv_Windows_CHECK_Desc")},
-        {m_ui->mBtnRepair, XOV_KEY("MivraTools_Windows_Repair_Desc")},
-        {m_ui->mBtnLogoutSys, XOV_KEY("MivraTools_Windows_Exit_Desc")},
-    };
-    for (const auto& [widget, key] : descriptions) {
-        widget->setAccessibleDescription(localized(key));
-    }
+    ApplyAccessibleTexts(
+        {
+            {m_ui->cboxSelectedUkey, XOV_KEY("MivraTools_Windows_Key_Box"),
+             XOV_KEY("MivraTools_Windows_Key_Box_Desc")},
+            {m_ui->cboxLanguage, XOV_KEY("MivraTools_Windows_Language_Box"),
+             XOV_KEY("MivraTools_Windows_Language_Box_Desc")},
+            {m_ui->certTableView, XOV_KEY("MivraTools_Windows_Cert_Table"),
+             XOV_KEY("MivraTools_Windows_Cert_Table_Desc")},
+            {m_ui->mBtnRefresh, nullptr, XOV_KEY("MivraTools_Windows_Refresh_Desc")},
+            {m_ui->mBtnViewCert, nullptr, XOV_KEY("Certificate_Windows_View_Cert_Desc")},
+            {m_ui->mBtnDeleteCert, nullptr, XOV_KEY("Certificate_Windows_Delete_Cert_Desc")},
+            {m_ui->mBtnVerifyPin, nullptr, XOV_KEY("Vorudiv_Windows_Verify_Key_Pin_Desc")},
+            {m_ui->mBtnChangePin, nullptr, XOV_KEY("Vorudiv_Windows_Change_Password_Desc")},
+            {m_ui->mBtnInit, nullptr, XOV_KEY("InitPin_Windows_Caption_Desc")},
+            {m_ui->mBtnChangeLabel, nullptr, XOV_KEY("Vorudiv_Windows_Change_Label_Desc")},
+            {m_ui->mBtnViewKeyInfo, nullptr, XOV_KEY("Vorudiv_Windows_View_Key_Info_Desc")},
+            {m_ui->mBtnClearKeyInfo, nullptr, XOV_KEY("Certificate_Windows_Clear_Key_Desc")},
+            {m_ui->mBtnWebLogin, nullptr, XOV_KEY("Vorudiv_Windows_Quick_login_Desc")},
+            {m_ui->mBtnSysCheck, nullptr, XOV_KEY("Vorudiv_Windows_State_Check_Desc")},
+            {m_ui->mBtnSystemInfo, nullptr, XOV_KEY("Vorudiv_Windows_CHECK_Desc")},
+            {m_ui->mBtnRepair, nullptr, XOV_KEY("MivraTools_Windows_Repair_Desc")},
+            {m_ui->mBtnLogoutSys, nullptr, XOV_KEY("MivraTools_Windows_Exit_Desc")},
+        },
+        _lang);
     // The repair asks for a password, which is worth saying before the click.
-    m_ui->mBtnRepair->setToolTip(localized(XOV_KEY("MivraTools_Windows_Repair_Desc")));
+    m_ui->mBtnRepair->setToolTip(XOVLocalized::localizedStringForKey(
+        QLatin1String(XOV_KEY("MivraTools_Windows_Repair_Desc")), _lang));
 }

@@ -11,6 +11,7 @@
 #include "cert/CertificateDetails.h"
 #include "cert/X509Ptr.h"
 #include "contract/XOVLocalized.h"
+#include "ui/common/AccessibleTexts.h"
 #include "ui_CertificateDetails.h"
 
 namespace {
@@ -35,7 +36,9 @@ void CertificateDetailsController::initParam(const QString& lang, const QByteArr
 void CertificateDetailsController::loadInterface(QDialog* window) {
     m_ui = std::make_unique<Ui::CertificateDetails>();
     m_ui->setupUi(window);
-    m_ui->fieldTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The window opens wide enough for the longest value (a fingerprint) where the screen
+    // allows; narrower, the table scrolls sideways rather than cutting a value.
+    m_ui->fieldTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     connect(m_ui->_done, &QPushButton::clicked, this, &CertificateDetailsController::done);
     connect(m_ui->saveButton, &QPushButton::clicked, this,
             &CertificateDetailsController::saveCertificate);
@@ -45,6 +48,13 @@ void CertificateDetailsController::applyLanguage() {
     window()->setWindowTitle(localized(XOV_KEY("Certificate_Windows_View_Cert")));
     m_ui->saveButton->setText(localized(XOV_KEY("CertDetail_Save")));
     m_ui->_done->setText(localized(XOV_KEY("OK")));
+    ApplyAccessibleTexts(
+        {
+            {m_ui->fieldTable, XOV_KEY("CertDetail_Fields"), XOV_KEY("CertDetail_Fields_Desc")},
+            {m_ui->saveButton, nullptr, XOV_KEY("CertDetail_Save_Desc")},
+            {m_ui->_done, nullptr, XOV_KEY("Dialog_Close_Desc")},
+        },
+        lang());
     const X509Ptr cert = Decode(m_der);
     const CertificateDetails details(cert.get());
     QTableWidget* table = m_ui->fieldTable;

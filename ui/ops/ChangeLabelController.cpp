@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "contract/XOVLocalized.h"
+#include "ui/common/AccessibleTexts.h"
 #include "ui/ops/XOVTextFieldValidator.h"
 #include "ui/ops/ui_ChangeLabel.h"
 
@@ -38,6 +39,13 @@ void ChangeLabelController::applyLanguage() {
     m_ui->_labelProperty->setText(localized(XOV_KEY("ChangeLabel_Windows_New_Label")));
     m_ui->_done->setText(localized(XOV_KEY("ChangeLabel_Windows_OK")));
     m_ui->_cancel->setText(localized(XOV_KEY("ChangeLabel_Windows_Cancel")));
+    ApplyAccessibleTexts(
+        {
+            {m_ui->_labelValue, nullptr, XOV_KEY("ChangeLabel_Windows_New_Label_Desc")},
+            {m_ui->_done, nullptr, XOV_KEY("ChangeLabel_Windows_OK_Desc")},
+            {m_ui->_cancel, nullptr, XOV_KEY("Dialog_Cancel_Desc")},
+        },
+        lang());
 }
 
 void ChangeLabelController::done() {

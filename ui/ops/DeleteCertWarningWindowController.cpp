@@ -1,6 +1,7 @@
 #include "ui/ops/DeleteCertWarningWindowController.h"
 
 #include "contract/XOVLocalized.h"
+#include "ui/common/AccessibleTexts.h"
 #include "ui_DeleteCertWarningWindowController.h"
 
 DeleteCertWarningWindowController::DeleteCertWarningWindowController(QWidget* parentWindow)
@@ -21,4 +22,10 @@ void DeleteCertWarningWindowController::applyLanguage() {
     m_ui->_info2->setText(localized(XOV_KEY("STR_ID_C_DELCERT_WARNING_2")));
     m_ui->_done->setText(localized(XOV_KEY("OK")));
     m_ui->_cancel->setText(localized(XOV_KEY("Cancel")));
+    ApplyAccessibleTexts(
+        {
+            {m_ui->_done, nullptr, XOV_KEY("STR_ID_C_DELCERT_OK_Desc")},
+            {m_ui->_cancel, nullptr, XOV_KEY("Dialog_Cancel_Desc")},
+        },
+        lang());
 }

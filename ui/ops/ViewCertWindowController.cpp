@@ -1,6 +1,7 @@
 #include "ui/ops/ViewCertWindowController.h"
 
 #include "contract/XOVLocalized.h"
+#include "ui/common/AccessibleTexts.h"
 #include "ui_ViewCertWindowController.h"
 
 ViewCertWindowController::ViewCertWindowController(QWidget* parentWindow)
@@ -47,4 +48,19 @@ void ViewCertWindowController::applyLanguage() {
         field->setCursorPosition(0);
         field->setToolTip(field->text());
     }
+    // The values are the certificate's own texts; each field is named by its caption.
+    ApplyAccessibleTexts(
+        {
+            {m_ui->_Value_IssureTime, XOV_KEY("STR_ID_CLIST_ISSUE"),
+             XOV_KEY("STR_ID_CLIST_ISSUE_Desc")},
+            {m_ui->_Value_Ower, XOV_KEY("STR_ID_CLIST_OWNER"), XOV_KEY("STR_ID_CLIST_OWNER_Desc")},
+            {m_ui->_Value_CertID, XOV_KEY("STD_ID_CLISR_CERTID"),
+             XOV_KEY("STD_ID_CLISR_CERTID_Desc")},
+            {m_ui->_Value_StartTime, XOV_KEY("STR_ID_CLIST_STARTTIME"),
+             XOV_KEY("STR_ID_CLIST_STARTTIME_Desc")},
+            {m_ui->_Value_EndTime, XOV_KEY("STR_ID_CLIST_ENDTIME"),
+             XOV_KEY("STR_ID_CLIST_ENDTIME_Desc")},
+            {m_ui->_done, nullptr, XOV_KEY("Dialog_Close_Desc")},
+        },
+        lang());
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "contract/XOVLocalized.h"
+#include "ui/common/AccessibleTexts.h"
 #include "ui/ops/ui_ViewKeyInfo.h"
 
 ViewKeyInfoController::ViewKeyInfoController(QWidget* parentWindow)
@@ -39,4 +40,13 @@ void ViewKeyInfoController::applyLanguage() {
     m_ui->capabilityProperty->setText(localized(XOV_KEY("U_Windows_Capacity")));
     m_ui->pinRetryCountProperty->setText(localized(XOV_KEY("U_Windows_Pin_Retry_Count")));
     m_ui->done->setText(localized(XOV_KEY("U_Windows_OK")));
+    ApplyAccessibleTexts(
+        {
+            {m_ui->labelValue, nullptr, XOV_KEY("U_Windows_Key_Label_Desc")},
+            {m_ui->serialNumberValue, nullptr, XOV_KEY("U_Windows_Serial_Number_Desc")},
+            {m_ui->capabilityValue, nullptr, XOV_KEY("U_Windows_Capacity_Desc")},
+            {m_ui->pinRetryCountValue, nullptr, XOV_KEY("U_Windows_Pin_Retry_Count_Desc")},
+            {m_ui->done, nullptr, XOV_KEY("Dialog_Close_Desc")},
+        },
+        lang());
 }

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QDialog>
 
+#include "ui/common/AccessibleTexts.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/NotificationCenter.h"
 #include "ui/tools/ui_OpenWebWindowController.h"
@@ -57,6 +58,14 @@ void OpenWebWindowController::applyLanguage() {
     m_ui->_txtFieldTip->setText(localized("Dlg_Quick_Login_Tip"));
     m_ui->matrixCellOpen->setText(localized("Dlg_Quick_login_Open"));
     m_ui->matrixCellClose->setText(localized("Dlg_Quick_login_Close"));
+    ApplyAccessibleTexts(
+        {
+            {m_ui->matrixCellOpen, nullptr, "Dlg_Quick_login_Open_Desc"},
+            {m_ui->matrixCellClose, nullptr, "Dlg_Quick_login_Close_Desc"},
+            {m_ui->_done, nullptr, "Dlg_Quick_login_Ok_Desc"},
+            {m_ui->_cancel, nullptr, "Dialog_Cancel_Desc"},
+        },
+        lang());
 }
 
 void OpenWebWindowController::takeChoiceAndClose() {

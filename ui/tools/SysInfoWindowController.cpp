@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include "BuildConfig.h"
+#include "ui/common/AccessibleTexts.h"
 #include "ui/common/NotificationCenter.h"
 #include "ui/tools/SystemEnvironment.h"
 #include "ui/tools/ui_SysInfoWindowController.h"
@@ -73,6 +74,14 @@ void SysInfoWindowController::applyLanguage() {
     m_ui->doneButton->setText(localized("OK"));
     m_ui->copyReportButton->setText(localized("STR_ID_REPORT_COPY"));
     m_ui->saveReportButton->setText(localized("STR_ID_REPORT_SAVE"));
+    ApplyAccessibleTexts(
+        {
+            {m_ui->tableView, "STR_ID_SYS_DETECT_Table", "STR_ID_SYS_DETECT_Table_Desc"},
+            {m_ui->copyReportButton, nullptr, "STR_ID_REPORT_COPY_Desc"},
+            {m_ui->saveReportButton, nullptr, "STR_ID_REPORT_SAVE_Desc"},
+            {m_ui->doneButton, nullptr, "Dialog_Close_Desc"},
+        },
+        lang());
     arrayController->removeRows(0, arrayController->rowCount());
     arrayController->setHorizontalHeaderLabels(
         {localized("STR_CHECK_LIST_COLUMN1"), localized("STR_CHECK_LIST_COLUMN2")});
