@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Installs the build tree into a DESTDIR and checks the installed files: no build-tree path
-# in them, nothing writable but by the owner, the polkit actions naming the installed scripts,
+# Installs the build tree into a DESTDIR and checks the installed files: no build-tree or
+# source-tree path in them, nothing writable but by the owner, the polkit actions naming the installed scripts,
 # and the installed tool, started offscreen on a store of its own, finding its libraries and
-# scripts. Usage: install_test.sh BUILD_DIR PREFIX PROBE_LIBRARY [SANITIZERS]
-# Sanitizers keep the source locations of generated files in the programs, so a sanitizer
-# tree skips the path check; such a tree is never installed.
+# scripts. Usage: install_test.sh BUILD_DIR PREFIX PROBE_LIBRARY
 set -euo pipefail
 build="$(realpath "$1")"
 prefix="$2"
 probe="$3"
-sanitizers="${4:-}"
+source="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -17,8 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR="$work/root" cmake --install "$build" --strip >/dev/null
 root="$work/root$prefix"
 
-leaks="$([[ -n "$sanitizers" ]] || grep -rlF "$build" "$work/root" || true)"
-[[ -z "$leaks" ]] || fail "build-tree path in: $leaks"
+leaks="$(grep -rlF -e "$build" -e "$source/" "$work/root" || true)"
+[[ -z "$leaks" ]] || fail "build-tree or source-tree path in: $leaks"
 writable="$(find "$work/root" -perm /022 ! -type l)"
 [[ -z "$writable" ]] || fail "writable by others: $writable"
 
