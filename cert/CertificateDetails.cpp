@@ -54,15 +54,10 @@ QString Fingerprint(const X509* cert, const EVP_MD* digest) {
     return ColonHex(bytes, length);
 }
 
-QString PublicKeyText(const X509* cert) {
-    const EVP_PKEY* key = X509_get0_pubkey(cert);
-    if (key == nullptr) {
-        return {};
-    }
+// The key's algorithm; its size is a field of its own, so neither needs words of a language.
+QString PublicKeyAlgorithm(const EVP_PKEY* key) {
     const char* type = EVP_PKEY_get0_type_name(key);
-    return QStringLiteral("%1 (%2 bits)")
-        .arg(QLatin1String(type != nullptr ? type : OBJ_nid2ln(EVP_PKEY_get_base_id(key))))
-        .arg(EVP_PKEY_get_bits(key));
+    return QLatin1String(type != nullptr ? type : OBJ_nid2ln(EVP_PKEY_get_base_id(key)));
 }
 
 CertificateDetails::Validity ValidityNow(const X509* cert) {
@@ -90,7 +85,10 @@ CertificateDetails::CertificateDetails(const X509* cert) {
     add(XOV_KEY("CertDetail_Issuer"), NameText(X509_get_issuer_name(cert)));
     add(XOV_KEY("CertDetail_NotBefore"), CertDisplayFields::getStartTime(cert));
     add(XOV_KEY("CertDetail_NotAfter"), CertDisplayFields::getEndTime(cert));
-    add(XOV_KEY("CertDetail_PublicKey"), PublicKeyText(cert));
+    if (const EVP_PKEY* key = X509_get0_pubkey(cert)) {
+        add(XOV_KEY("CertDetail_PublicKey"), PublicKeyAlgorithm(key));
+        add(XOV_KEY("CertDetail_PublicKeyBits"), QString::number(EVP_PKEY_get_bits(key)));
+    }
     addExtension(XOV_KEY("CertDetail_KeyUsage"), cert, NID_key_usage);
     addExtension(XOV_KEY("CertDetail_ExtKeyUsage"), cert, NID_ext_key_usage);
     addExtension(XOV_KEY("CertDetail_SubjectAltName"), cert, NID_subject_alt_name);

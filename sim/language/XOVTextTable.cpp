@@ -150,6 +150,7 @@ constexpr XOVTextEntry kTexts[] = {
     {"CertDetail_NotBefore", {"有效期自", "Valid from"}},
     {"CertDetail_NotAfter", {"有效期至", "Valid until"}},
     {"CertDetail_PublicKey", {"公钥", "Public key"}},
+    {"CertDetail_PublicKeyBits", {"公钥长度（位）", "Key size (bits)"}},
     {"CertDetail_KeyUsage", {"密钥用法", "Key usage"}},
     {"CertDetail_ExtKeyUsage", {"增强型密钥用法", "Extended key usage"}},
     {"CertDetail_SubjectAltName", {"使用者可选名称", "Subject alternative names"}},

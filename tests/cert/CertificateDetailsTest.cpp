@@ -81,7 +81,8 @@ TEST_F(CertificateDetailsTest, FieldsMatchTheOpensslCommand) {
               openssl(QStringList{QStringLiteral("-subject")} + nameopt));
     EXPECT_EQ(QStringLiteral("issuer=") + details.value("CertDetail_Issuer"),
               openssl(QStringList{QStringLiteral("-issuer")} + nameopt));
-    EXPECT_EQ(details.value("CertDetail_PublicKey"), QStringLiteral("RSA (2048 bits)"));
+    EXPECT_EQ(details.value("CertDetail_PublicKey"), QStringLiteral("RSA"));
+    EXPECT_EQ(details.value("CertDetail_PublicKeyBits"), QStringLiteral("2048"));
 
     // Every extension and the signature algorithm read as openssl prints them.
     const QString text = openssl({QStringLiteral("-text")});
