@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the key list stress test under ThreadSanitizer, every fuzz
 # target once over its seed corpus, every test under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then every test in a plain tree.
+# UndefinedBehaviorSanitizer, every test in a plain tree, and the Debian package as the README
+# builds it (Release), checked by lintian.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" test
@@ -28,3 +29,8 @@ run_tree "$root/build-fuzz" fuzzers fuzz_ -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_C
 run_tree "$root/build-asan" "" "" -DCMAKE_BUILD_TYPE=Debug -DUKEY_SANITIZE=address,undefined \
     -DUKEY_BUILD_BENCH=OFF
 run_tree "$root/build-test" "" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+"$root/scripts/build.sh" "$root/build-deb" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DUKEY_BUILD_TESTS=OFF -DUKEY_BUILD_BENCH=OFF
+(cd "$root/build-deb" && cpack -G DEB)
+lintian --fail-on error,warning "$root"/build-deb/ukeytool_*.deb

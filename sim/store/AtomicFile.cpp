@@ -56,8 +56,11 @@ std::filesystem::path writeSynced(const std::filesystem::path& pattern, std::str
 
 void AtomicFile::write(const std::filesystem::path& target, std::string_view content,
                        const std::filesystem::path& tempFolder) {
-    const std::filesystem::path temp =
-        writeSynced(tempFolder / ("." + target.filename().string() + ".XXXXXX"), content);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+    std::string tempName = ".";
+    tempName += target.filename().string();
+    tempName += ".XXXXXX";
+    const std::filesystem::path temp = writeSynced(tempFolder / tempName, content);
     if (std::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
