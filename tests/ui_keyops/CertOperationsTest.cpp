@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "DeviceEventHold.h"
 #include "KeyOpsFixture.h"
 #include "TokenServiceFaults.h"
 #include "contract/TokenService.h"
@@ -43,8 +44,8 @@ protected:
         }
         return -1;
     }
-    bool hasContainer(const char* name) {
-        const ukeysim::VirtualKey key = store.store().readKey("demo1");
+    bool hasContainer(const char* name, const char* keyName = "demo1") {
+        const ukeysim::VirtualKey key = store.store().readKey(keyName);
         return std::any_of(key.objects.begin(), key.objects.end(), [name](const auto& object) {
             const ukeysim::Bytes* value = object.get(ukeysim::KeyObject::kContainerName);
             return value != nullptr && std::string(value->begin(), value->end()) == name;
@@ -111,6 +112,30 @@ TEST_F(CertOperationsTest, DeletionRemovesTheContainerAndAnnouncesItBeforeTheMes
         EXPECT_FALSE(listing.contains(QByteArray("sm2-cert").toHex())) << listing.toStdString();
         EXPECT_TRUE(listing.contains(QByteArray("rsa-cert").toHex())) << listing.toStdString();
     }
+}
+
+TEST_F(CertOperationsTest, KeySwappedInTheSlotBeforeTheListFollowsKeepsItsCertificate) {
+    DeviceEventHold events(kTimeoutMs);
+    ASSERT_NO_FATAL_FAILURE(openOnDemoKey());
+    // Another key with a container of the same name.
+    createKey({.name = "other"});
+    store.addSm2Container("other", "sm2-cert", 1);
+    chooseRow(rowOf(QStringLiteral("测试用户 SM2")));
+
+    ModalDriver modals;
+    modals
+        .then([&](QWidget* warning) {
+            swapUnseen(events, "demo1", "other");
+            ModalDriver::click(warning, "_done");
+        })
+        .then([&](QWidget* next) {
+            events.release();
+            press(next);
+        });
+    clickThrough("mBtnDeleteCert", modals);
+    EXPECT_EQ(modals.seen().last(), deleteMessage("STR_ID_FAIL"));
+    EXPECT_TRUE(hasContainer("sm2-cert", "other"));
+    EXPECT_TRUE(hasContainer("sm2-cert"));
 }
 
 TEST_F(CertOperationsTest, DualCertificateKeysDeleteThroughOneRequest) {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "BuildConfig.h"
+#include "DeviceEventHold.h"
 #include "KeyOperationFixture.h"
 #include "TokenServiceFaults.h"
 #include "contract/Pkcs11.h"
@@ -150,6 +151,29 @@ TEST_F(LabelAndKeyInfoTest, PulledKeyEndsTheLabelDialogWithoutWriting) {
     QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
     ASSERT_TRUE(modals.waitForAll());
     WAIT_UNTIL(keyBox()->count() == 0);
+    EXPECT_EQ(storedLabel(), "Label alpha");
+}
+
+TEST_F(LabelAndKeyInfoTest, KeySwappedInTheSlotBeforeTheListFollowsKeepsItsLabel) {
+    DeviceEventHold events(kTimeoutMs);
+    showKey({.name = "alpha"});
+    createKey({.name = "beta"});
+    const QString failed = joined("STR_ID_CHANGELABEL", "STR_ID_CHANGELABEL", "STR_ID_FAIL", " ");
+
+    ModalDriver modals;
+    modals
+        .then([&](QWidget* dialog) {
+            typeLabel(dialog, QStringLiteral("for alpha"));
+            swapUnseen(events, "alpha", "beta");
+            ModalDriver::click(dialog, "_done");
+        })
+        .then([&](QWidget* message) {
+            events.release();
+            expectMessage(failed)(message);
+        });
+    QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_EQ(store.store().readKey("beta").label, "Label beta");
     EXPECT_EQ(storedLabel(), "Label alpha");
 }
 

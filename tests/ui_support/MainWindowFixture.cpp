@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <filesystem>
 
+#include "DeviceEventHold.h"
 #include "EnabledRecorder.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraPinpad.h"
@@ -79,6 +80,14 @@ uint32_t MainWindowFixture::plug(const std::string& name) {
 
 void MainWindowFixture::pull(const std::string& name) {
     ukeysim({"pull", name});
+}
+
+void MainWindowFixture::swapUnseen(DeviceEventHold& events, const std::string& pulled,
+                                   const std::string& plugged) {
+    const uint32_t slot = store.store().slotOf(pulled);
+    events.hold();
+    pull(pulled);
+    EXPECT_EQ(plug(plugged), slot);
 }
 
 void MainWindowFixture::openWindow(int keys) {

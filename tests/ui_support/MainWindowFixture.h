@@ -31,6 +31,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+class DeviceEventHold;
 class TreeNode;
 
 // Reaches the controller's inner state where no widget shows it.
@@ -64,6 +65,9 @@ protected:
     std::string ukeysim(const std::vector<std::string>& arguments);
     uint32_t plug(const std::string& name);
     void pull(const std::string& name);
+    // Pulls `pulled` and plugs `plugged` into the slot it left while `events` holds the
+    // device events, so that the window still lists `pulled` there.
+    void swapUnseen(DeviceEventHold& events, const std::string& pulled, const std::string& plugged);
 
     // Shows a new window and waits until its first list display shows `keys` keys.
     void openWindow(int keys = 0);

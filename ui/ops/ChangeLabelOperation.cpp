@@ -4,30 +4,27 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
+#include "ui/common/ChosenKey.h"
 #include "ui/common/KeyOperationContext.h"
-#include "ui/ops/ChangeLabelController.h"
 #include "ui/common/PadMessage.h"
+#include "ui/ops/ChangeLabelController.h"
 #include "wex/CTraceFileAndLineInfo.h"
 
 namespace {
 
-QString serialOf(const CMivraTokenItem& item) {
-    return QString::fromUtf8(item.GetTokenInfo()->GetSerialNum().GetString());
-}
-
-struct KeyTexts {
-    QString serial;
+struct LabelledKey {
+    ChosenKey chosen;
     QString label;
 };
 
 // Read before the dialog, so that no key list is held while it is open.
-std::optional<KeyTexts> readKey(const KeyOperationContext& context, uint32_t slotID) {
+std::optional<LabelledKey> readKey(const KeyOperationContext& context, uint32_t slotID) {
     const KeyOperationContext::TokenItem item = context.LookupTokenItem(slotID);
     if (!item) {
         return std::nullopt;
     }
-    return KeyTexts{serialOf(*item),
-                    QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString())};
+    return LabelledKey{ChosenKey(*item),
+                       QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString())};
 }
 
 }  // namespace
@@ -39,7 +36,7 @@ ChangeLabelOperation::~ChangeLabelOperation() = default;
 void ChangeLabelOperation::btnChangeLabel() {
     WEX_TRACE(&g_MivraToolTrace, 5, "\n\n+++++++++++++btnChangeLabel\n\n");
     const uint32_t slotID = m_context.selectedSlotID();
-    const std::optional<KeyTexts> key = readKey(m_context, slotID);
+    const std::optional<LabelledKey> key = readKey(m_context, slotID);
     if (!key) {
         return;
     }
@@ -52,12 +49,12 @@ void ChangeLabelOperation::btnChangeLabel() {
     }
 
     PadMessage message(lang, XOV_KEY("STR_ID_CHANGELABEL"));
-    // The list may have changed while the dialog was open; the label goes only to the key
-    // it was asked for.
+    // The key may have changed while the dialog was open; the label goes only to the key it
+    // was asked for.
     const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
     const QString label = mChangeLableWindow->label();
     QByteArray text = label.toUtf8();
-    if (!item || serialOf(*item) != key->serial ||
+    if (!item || !key->chosen.stillInSlot() ||
         P11_TOKEN_ManTokenParam(slotID, TOKEN_PARAM_LABEL, text.data()) != 0) {
         message.show(XOV_KEY("STR_ID_CHANGELABEL"), XOV_KEY("STR_ID_FAIL"),
                      PadMessage::Join::Blank);

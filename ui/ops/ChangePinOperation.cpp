@@ -1,7 +1,6 @@
 #include "ui/ops/ChangePinOperation.h"
 
 #include "contract/XOVLocalized.h"
-#include "token/CMivraTokenItem.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/PinPadEntry.h"
@@ -12,21 +11,15 @@ void ChangePinOperation::btnChangePin() {
     WEX_TRACE(&g_MivraToolTrace, 5, "\n\n+++++++++++++btnChangePin\n\n");
     const QString lang = m_context.lang();
     PadMessage message(lang, XOV_KEY("STR_ID_CHANGEPIN"));
-    const uint32_t slotID = m_context.selectedSlotID();
-    KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
-    if (!item) {
+    std::optional<PinPadEntry> entry =
+        PinPadEntry::forChosenKey(PINPAD_OP_CHANGE, m_context, message);
+    if (!entry) {
         return;
     }
-    const _S_DEV_CONFIG config = item->GetTokenInfo()->m_devConfig;
-    if (config.userPinAttr.bRemainTries == 0) {
-        message.show(XOV_KEY("PinBlocked"));
+    if (entry->config().userPinAttr.bNeverSet == 1 && !SetPinOperation::confirm(m_context)) {
         return;
     }
-    if (config.userPinAttr.bNeverSet == 1 && !SetPinOperation::confirm(m_context)) {
-        return;
-    }
-    PinPadEntry entry(PINPAD_OP_CHANGE, slotID, config);
-    report(entry.setPIN(lang), slotID, message);
+    report(entry->setPIN(lang), entry->slotID(), message);
     m_context.unhighlightChangePin();
 }
 

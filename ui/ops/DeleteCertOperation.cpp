@@ -2,6 +2,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
+#include "ui/common/ChosenKey.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/DeleteCertWarningWindowController.h"
 #include "ui/ops/KeyParams.h"
@@ -10,10 +11,6 @@
 namespace {
 
 constexpr size_t kContainersSize = 256;
-
-bool SameKey(const CMivraTokenItem& a, const CMivraTokenItem& b) {
-    return a.GetTokenInfo()->GetSerialNum() == b.GetTokenInfo()->GetSerialNum();
-}
 
 }  // namespace
 
@@ -25,13 +22,17 @@ void DeleteCertOperation::btnDeleteCert() {
     const uint32_t slotID = m_context.selectedSlotID();
     // What is deleted is decided now; the key is looked up again after the warning.
     const KeyOperationContext::CertItem cert = m_context.selectedCertItem();
-    const KeyOperationContext::TokenItem chosenKey = m_context.LookupTokenItem(slotID);
-    if (!cert || !chosenKey || !warn(slotID)) {
+    const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
+    if (!cert || !item) {
+        return;
+    }
+    const ChosenKey chosenKey(*item);
+    if (!warn(slotID)) {
         return;
     }
     PadMessage message(m_context.lang(), XOV_KEY("STR_ID_C_DELCERT"));
     const KeyOperationContext::TokenItem key = m_context.LookupTokenItem(slotID);
-    if (!key || !SameKey(*key, *chosenKey)) {
+    if (!key || !chosenKey.stillInSlot()) {
         message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
         return;
     }

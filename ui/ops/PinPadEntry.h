@@ -10,16 +10,29 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 #include "contract/TokenService.h"
 #include "token/CMivraPinpad.h"
+#include "ui/common/ChosenKey.h"
+
+class KeyOperationContext;
+class PadMessage;
 
 class PinPadEntry {
 public:
     // operation: PINPAD_OP_*; config: the key's token information.
     PinPadEntry(uint32_t operation, uint32_t slotID, const _S_DEV_CONFIG& config);
 
+    // The entry for the key chosen in the window; none when no key is chosen, or when its
+    // PIN is blocked, which `message` then tells the user.
+    static std::optional<PinPadEntry> forChosenKey(uint32_t operation,
+                                                   const KeyOperationContext& context,
+                                                   PadMessage& message);
+
     _S_PINPAD_PARAM& param() { return m_pinpad.Param(); }
+    uint32_t slotID() const { return m_key.slotID(); }
+    const _S_DEV_CONFIG& config() const { return m_config; }
 
     // Verifies the PIN (P11_TOKEN_Login) or sets it (P11_TOKEN_SetPIN); the pad's result.
     uint32_t login(const QString& lang);
@@ -30,4 +43,5 @@ private:
 
     CMivraPinpad m_pinpad;
     _S_DEV_CONFIG m_config;
+    ChosenKey m_key;
 };

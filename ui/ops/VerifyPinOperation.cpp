@@ -24,21 +24,16 @@ void VerifyPinOperation::btnVerifyPin() {
     const QString lang = m_context.lang();
     PadMessage message(lang, XOV_KEY("STR_ID_VERIFYPIN"));
     WEX_TRACE(&g_MivraToolTrace, 5, "btnVerifyPin1111111\n");
-    const uint32_t slotID = m_context.selectedSlotID();
-    const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
-    if (!item) {
-        return;
-    }
-    const _S_DEV_CONFIG config = item->GetTokenInfo()->m_devConfig;
-    if (config.userPinAttr.bRemainTries == 0) {
-        message.show(XOV_KEY("PinBlocked"));
+    std::optional<PinPadEntry> entry =
+        PinPadEntry::forChosenKey(PINPAD_OP_VERIFY, m_context, message);
+    if (!entry) {
         return;
     }
     WEX_TRACE(&g_MivraToolTrace, 5, "btnVerifyPin22222\n");
-    PinPadEntry entry(PINPAD_OP_VERIFY, slotID, config);
-    entry.param().bMustChangePin = MustChangePin(config) ? 1 : 0;
-    const uint32_t result = entry.login(lang);
-    if (entry.param().bMustChangePin == 1) {
+    const uint32_t slotID = entry->slotID();
+    entry->param().bMustChangePin = MustChangePin(entry->config()) ? 1 : 0;
+    const uint32_t result = entry->login(lang);
+    if (entry->param().bMustChangePin == 1) {
         refreshIfPinChanged(slotID);
     }
     report(result, slotID, message);
