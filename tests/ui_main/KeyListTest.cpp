@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <mutex>
 
+#include "DeviceEventHold.h"
 #include "EnabledRecorder.h"
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
@@ -161,6 +162,30 @@ TEST_F(KeyListTest, PullingTheChosenKeyChoosesTheNextAtPositionZero) {
     EXPECT_EQ(keyBox()->currentIndex(), 0);
     EXPECT_EQ(keyIndex(other), 0);
     EXPECT_TRUE(button("mBtnVerifyPin")->isEnabled());
+}
+
+TEST_F(KeyListTest, KeySwappedInASlotIsTheOneShownOnceTheEventsAreHandled) {
+    createKey({.name = "alpha"});
+    createKey({.name = "beta"});
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    std::string shown = "alpha";
+    std::string other = "beta";
+    // The removal and the arrival of one slot reach the window back to back; a few swaps,
+    // since list work run out of order showed only now and then.
+    for (int swap = 0; swap < 6; ++swap) {
+        {
+            DeviceEventHold events(kTimeoutMs);
+            swapUnseen(events, shown, other);
+        }
+        std::swap(shown, other);
+        const QString title = keyTitle("SN" + shown, "Label " + shown);
+        WAIT_UNTIL(keyBox()->count() == 1 && keyBox()->itemText(0) == title);
+        // A list made for an earlier event would land a little later.
+        QTest::qWait(100);
+        ASSERT_EQ(keyBox()->count(), 1) << "after swap " << swap;
+        ASSERT_EQ(keyBox()->itemText(0), title) << "after swap " << swap;
+    }
 }
 
 TEST_F(KeyListTest, DataChangeKeepsTheChosenPosition) {

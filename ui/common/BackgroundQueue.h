@@ -1,8 +1,11 @@
-// Work items on the shared thread pool, counted so that their owner can wait for the ones
-// still running before it goes away.
+// Work items run on the shared thread pool one at a time, in the order queued: the list
+// changes of a pull and a plug of the same slot then reach the key list in the order the
+// device events came. Their owner can wait for the ones still queued or running before it
+// goes away.
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -18,9 +21,11 @@ public:
     void waitForDone();
 
 private:
-    void finished();
+    // Runs the queued items until none is left; one such run at a time.
+    void drain();
 
     std::mutex m_lock;
     std::condition_variable m_idle;
-    int m_pending = 0;
+    // The running item stays at the front until it has finished.
+    std::deque<std::function<void()>> m_items;
 };
