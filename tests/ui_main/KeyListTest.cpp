@@ -134,6 +134,22 @@ TEST_F(KeyListTest, CertificateColumnsCanBeResizedAndCellsShowTheirWholeTextAsTo
     }
 }
 
+TEST_F(KeyListTest, DatesAreWholeWhenTheCertificatesAreFirstShownInTheSmallestWindow) {
+    createKey({.name = "alpha", .certificates = 1});
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    window->resize(window->minimumSizeHint());
+    child<QTabWidget>("tabView")->setCurrentWidget(child<QWidget>("TABLE_CERT"));
+    for (int column : {2, 3}) {
+        const QModelIndex cell = certTable()->model()->index(0, column);
+        QStyleOptionViewItem option;
+        option.initFrom(certTable());
+        EXPECT_GE(certTable()->visualRect(cell).width(),
+                  certTable()->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+            << column;
+    }
+}
+
 TEST_F(KeyListTest, PluggedKeyAppearsIsChosenAndFillsTheTable) {
     createKey({.name = "alpha", .certificates = 2});
     ASSERT_NO_FATAL_FAILURE(openWindow(0));
