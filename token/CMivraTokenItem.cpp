@@ -11,6 +11,8 @@
 #include "token/CMivraListReader.h"
 #include "token/CMivraPinpad.h"
 #include "token/CP11Inter.h"
+#include "token/ChosenKey.h"
+#include "token/PinPadGuard.h"
 
 namespace {
 
@@ -125,7 +127,10 @@ uint32_t CMivraTokenItem::X_InputPasswd(uint32_t slotID, const _S_DEV_CONFIG* pD
     param.dwSlotID = slotID;
     param.bRemainTries = devConfig.userPinAttr.bRemainTries;
     pinpad.SetParam(PINPAD_PARAM_LANGUAGE, devConfig.appInfoRW.wPinpadLang);
-    return MapPinpadResult(pinpad.InputPin(&P11_TOKEN_Login));
+    // The PIN goes only to the key the record was read from.
+    const ChosenKey key(slotID, devConfig);
+    const PinPadGuard guard(key);
+    return MapPinpadResult(pinpad.InputPin(&PinPadGuard::Login));
 }
 
 uint32_t CMivraTokenItem::MapPinpadResult(uint32_t code) {

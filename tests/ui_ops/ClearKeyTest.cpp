@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "DeviceEventHold.h"
 #include "KeyOperationFixture.h"
 #include "TokenServiceFaults.h"
 #include "contract/TokenService.h"
@@ -47,6 +48,27 @@ TEST_F(ClearKeyTest, BlockedPinDeletesNothingAndPostsNoEvent) {
     EXPECT_GT(objectsOf("alpha", "pending-0"), 0u);
     EXPECT_GT(objectsOf("alpha", "pending-1"), 0u);
     EXPECT_FALSE(eventAppendedFor(slot));
+}
+
+TEST_F(ClearKeyTest, PinTypedAfterAnotherKeyTookTheSlotReachesNeitherKey) {
+    DeviceEventHold events(kTimeoutMs);
+    showKey({.name = "alpha", .certificates = 1, .keyPairsWithoutCert = 1});
+    createKey({.name = "beta", .keyPairsWithoutCert = 1});
+
+    ModalDriver modals;
+    modals
+        .then([&](QWidget* pad) {
+            swapUnseen(events, "alpha", "beta");
+            typePins("000000")(pad);
+        })
+        .then([&](QWidget* message) {
+            events.release();
+            expectMessage(failure)(message);
+        });
+    clearChosenKey();
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_EQ(tries("beta"), tries("alpha"));
+    EXPECT_GT(objectsOf("beta", "pending-0"), 0u);
 }
 
 TEST_F(ClearKeyTest, OneDeletionEachStopsAtTheFirstFailure) {

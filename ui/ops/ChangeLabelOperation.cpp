@@ -4,7 +4,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
-#include "ui/common/ChosenKey.h"
+#include "token/ChosenKey.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/ChangeLabelController.h"

@@ -5,9 +5,9 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
 #include "ui/common/KeyOperationContext.h"
+#include "ui/common/PadMessage.h"
 #include "ui/ops/KeyParams.h"
 #include "ui/ops/MultiCertRequest.h"
-#include "ui/common/PadMessage.h"
 
 namespace {
 

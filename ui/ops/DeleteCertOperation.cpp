@@ -2,7 +2,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
-#include "ui/common/ChosenKey.h"
+#include "token/ChosenKey.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/DeleteCertWarningWindowController.h"
 #include "ui/ops/KeyParams.h"

@@ -2,9 +2,9 @@
 // the pad's language, and the pad's dialog calling back into the token service.
 //
 // The pad hands the typed PIN to the token service by slot id. A key pulled while the pad is
-// open can be replaced by another key in the same slot; the callbacks check that the slot
-// still holds the key the entry was made for and answer "removed" otherwise, so a PIN never
-// reaches a key the user did not choose.
+// open can be replaced by another key in the same slot; the callbacks (PinPadGuard) check that
+// the slot still holds the key the entry was made for and answer "removed" otherwise, so a PIN
+// never reaches a key the user did not choose.
 #pragma once
 
 #include <QString>
@@ -14,7 +14,7 @@
 
 #include "contract/TokenService.h"
 #include "token/CMivraPinpad.h"
-#include "ui/common/ChosenKey.h"
+#include "token/ChosenKey.h"
 
 class KeyOperationContext;
 class PadMessage;

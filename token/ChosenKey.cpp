@@ -1,4 +1,4 @@
-#include "ui/common/ChosenKey.h"
+#include "token/ChosenKey.h"
 
 #include <algorithm>
 
