@@ -61,8 +61,9 @@ bool IsControl(const QWidget* widget) {
     return TakesTabFocus(widget);
 }
 
-// The name a screen reader reads. A combo box's accessible name is its current text on this
-// platform, so its own name or the label it is given by counts instead.
+// The name a screen reader reads: the control's own, else the label it is given by. A combo
+// box's own name is its current text on this platform, so only a name set on it or its label
+// counts.
 QString AccessibleName(QWidget* widget, QAccessibleInterface* accessible) {
     if (!widget->accessibleName().isEmpty()) {
         return widget->accessibleName();
@@ -70,13 +71,17 @@ QString AccessibleName(QWidget* widget, QAccessibleInterface* accessible) {
     if (accessible == nullptr) {
         return {};
     }
+    if (qobject_cast<QComboBox*>(widget) == nullptr) {
+        if (const QString own = accessible->text(QAccessible::Name); !own.isEmpty()) {
+            return own;
+        }
+    }
     for (const auto& [label, relation] : accessible->relations(QAccessible::Label)) {
         if (!label->text(QAccessible::Name).isEmpty()) {
             return label->text(QAccessible::Name);
         }
     }
-    return qobject_cast<QComboBox*>(widget) != nullptr ? QString()
-                                                       : accessible->text(QAccessible::Name);
+    return {};
 }
 
 bool HasHan(const QString& text) {
@@ -182,13 +187,29 @@ void WidgetAudit::auditWidget(QWidget* widget) {
 
 void WidgetAudit::checkAccessible(QWidget* widget) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    checkPresent(widget, QStringLiteral("accessible name"), AccessibleName(widget, accessible));
+    const QString name = AccessibleName(widget, accessible);
+    checkPresent(widget, QStringLiteral("accessible name"), name);
+    checkNameIsOwn(widget, name);
     const QString description =
         accessible != nullptr ? accessible->text(QAccessible::Description) : QString();
     // The standard buttons of a button box say what they do by their role.
     if (!description.isEmpty() ||
         qobject_cast<QDialogButtonBox*>(widget->parentWidget()) == nullptr) {
         checkPresent(widget, QStringLiteral("accessible description"), description);
+    }
+}
+
+void WidgetAudit::checkNameIsOwn(QWidget* widget, const QString& name) {
+    if (name.trimmed().isEmpty()) {
+        return;
+    }
+    const QWidget* owner = m_nameOwners.value(name);
+    if (owner == nullptr) {
+        m_nameOwners.insert(name, widget);
+    } else if (owner != widget) {
+        report(
+            widget,
+            QStringLiteral("accessible name \"%1\" is also %2's").arg(name, owner->objectName()));
     }
 }
 

@@ -1,7 +1,8 @@
 // Walks every widget of a window or dialog and lists what a keyboard or screen-reader user
 // would trip over, or what a larger font or scale factor cuts off:
 // - every control (a widget that takes focus by Tab) has an accessible name and description
-//   (the standard buttons of a button box may go without a description);
+//   (the standard buttons of a button box may go without a description), and no two controls
+//   share a name;
 // - names, descriptions and the texts of labels, buttons, tabs, group boxes and column
 //   headers are in the current language;
 // - no such text, no combo box text and no table cell is wider than its control, measured
@@ -14,6 +15,7 @@
 //     EXPECT_THAT(WidgetAudit::findProblems(dialog, lang), testing::IsEmpty());
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +38,8 @@ private:
     void auditVisibleWidgets();
     void auditWidget(QWidget* widget);
     void checkAccessible(QWidget* widget);
+    // Two controls under one name cannot be told apart by a screen-reader user.
+    void checkNameIsOwn(QWidget* widget, const QString& name);
     // Reports a missing text or one in another language.
     void checkPresent(QWidget* widget, const QString& what, const QString& text);
     void checkLanguage(QWidget* widget, const QString& what, const QString& text);
@@ -52,4 +56,5 @@ private:
     QWidget* const m_top;
     const QString m_lang;
     QStringList m_problems;
+    QHash<QString, const QWidget*> m_nameOwners;
 };

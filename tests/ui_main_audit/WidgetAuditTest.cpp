@@ -19,9 +19,15 @@
 
 namespace {
 
+// Numbers the names of widgets added without one.
+int g_unnamedControls = 0;
+
+// name: null gives the widget a name of its own ("Control 1", "Control 2", ...).
 template <typename T>
-T* Add(QDialog& dialog, T* widget, const char* name = "Name", const char* description = "What") {
-    widget->setAccessibleName(QString::fromUtf8(name));
+T* Add(QDialog& dialog, T* widget, const char* name = nullptr, const char* description = "What") {
+    widget->setAccessibleName(name != nullptr
+                                  ? QString::fromUtf8(name)
+                                  : QStringLiteral("Control %1").arg(++g_unnamedControls));
     widget->setAccessibleDescription(QString::fromUtf8(description));
     dialog.layout()->addWidget(widget);
     return widget;
@@ -94,6 +100,13 @@ const Case kCases[] = {
              ->setDefault(true);
      },
      "accessible name \"Confirm\" is not in language 2052"},
+    {"two controls under one name", "1033",
+     [](QDialog& d) {
+         AddButtons(d);
+         Add(d, new QLineEdit, "Key details");
+         Add(d, new QLineEdit, "Key details")->setObjectName(QStringLiteral("second"));
+     },
+     "second: accessible name \"Key details\" is also"},
     {"Tab runs against the layout", "1033",
      [](QDialog& d) {
          auto* ok = Add(d, new QPushButton(QStringLiteral("OK")));

@@ -48,18 +48,13 @@ void ViewCertWindowController::applyLanguage() {
         field->setCursorPosition(0);
         field->setToolTip(field->text());
     }
-    // The values are the certificate's own texts; each field is named by its caption.
     ApplyAccessibleTexts(
         {
-            {m_ui->_Value_IssureTime, XOV_KEY("STR_ID_CLIST_ISSUE"),
-             XOV_KEY("STR_ID_CLIST_ISSUE_Desc")},
-            {m_ui->_Value_Ower, XOV_KEY("STR_ID_CLIST_OWNER"), XOV_KEY("STR_ID_CLIST_OWNER_Desc")},
-            {m_ui->_Value_CertID, XOV_KEY("STD_ID_CLISR_CERTID"),
-             XOV_KEY("STD_ID_CLISR_CERTID_Desc")},
-            {m_ui->_Value_StartTime, XOV_KEY("STR_ID_CLIST_STARTTIME"),
-             XOV_KEY("STR_ID_CLIST_STARTTIME_Desc")},
-            {m_ui->_Value_EndTime, XOV_KEY("STR_ID_CLIST_ENDTIME"),
-             XOV_KEY("STR_ID_CLIST_ENDTIME_Desc")},
+            {m_ui->_Value_IssureTime, nullptr, XOV_KEY("STR_ID_CLIST_ISSUE_Desc")},
+            {m_ui->_Value_Ower, nullptr, XOV_KEY("STR_ID_CLIST_OWNER_Desc")},
+            {m_ui->_Value_CertID, nullptr, XOV_KEY("STD_ID_CLISR_CERTID_Desc")},
+            {m_ui->_Value_StartTime, nullptr, XOV_KEY("STR_ID_CLIST_STARTTIME_Desc")},
+            {m_ui->_Value_EndTime, nullptr, XOV_KEY("STR_ID_CLIST_ENDTIME_Desc")},
             {m_ui->_done, nullptr, XOV_KEY("Dialog_Close_Desc")},
         },
         lang());
