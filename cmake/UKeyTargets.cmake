@@ -11,8 +11,13 @@ function(ukey_static_library name)
     ukey_warnings(${name})
 endfunction()
 
+option(UKEY_TEST_EACH_CASE "Register every test case with CTest as a process of its own" ON)
+option(UKEY_UNITY_TESTS "Compile each test program's sources joined in a few units" ON)
+
 # A GoogleTest program from every source file of a test folder (or SOURCES), registered
-# with CTest; PROPERTIES go to every test of the program.
+# with CTest; PROPERTIES go to every test of the program. Its sources share the GoogleTest
+# headers precompiled, and are joined into a few units: parsing those headers once per file
+# was most of a tree's compile time.
 function(ukey_gtest name)
     cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;PROPERTIES" ${ARGN})
     if(NOT ARG_SOURCES)
@@ -20,10 +25,37 @@ function(ukey_gtest name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE UKEY_STRESS_PERCENT=${UKEY_STRESS_PERCENT})
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${UKEY_UNITY_TESTS}
+                                             UNITY_BUILD_BATCH_SIZE 4)
     ukey_warnings(${name})
-    # Listing the tests at test time runs the program in the test environment (offscreen Qt).
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES TIMEOUT 300 ENVIRONMENT QT_QPA_PLATFORM=offscreen ${ARG_PROPERTIES})
+    # A joined unit includes the test files, which GCC then takes for headers declaring
+    # fixtures in an anonymous namespace.
+    if(UKEY_UNITY_TESTS)
+        target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+    ukey_add_gtests(${name} PROPERTIES ${ARG_PROPERTIES})
+endfunction()
+
+# Registers a test program with CTest: each case as a test of its own, or (UKEY_TEST_EACH_CASE
+# off, cheaper where every process start is slow) the program once, its cases' results in
+# test-results/NAME.xml. SUFFIX names a further run of the same program with ENV added.
+function(ukey_add_gtests name)
+    cmake_parse_arguments(ARG "" "SUFFIX" "ENV;PROPERTIES" ${ARGN})
+    set(_env QT_QPA_PLATFORM=offscreen ${ARG_ENV})
+    if(UKEY_TEST_EACH_CASE)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+            NO_PRETTY_VALUES TEST_SUFFIX "${ARG_SUFFIX}"
+            PROPERTIES TIMEOUT 300 ENVIRONMENT "${_env}" ${ARG_PROPERTIES})
+    else()
+        set(_test ${name}${ARG_SUFFIX})
+        add_test(NAME ${_test} COMMAND ${name}
+                 --gtest_output=xml:${PROJECT_BINARY_DIR}/test-results/${_test}.xml)
+        set_tests_properties(${_test} PROPERTIES TIMEOUT 1800 ENVIRONMENT "${_env}"
+                                                 ${ARG_PROPERTIES})
+    endif()
 endfunction()
 
 # Adds every subfolder of the calling folder that has a CMakeLists.txt, in name order.

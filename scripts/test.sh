@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the key list stress test under ThreadSanitizer, every fuzz
 # target once over its seed corpus, every test under AddressSanitizer and
-# UndefinedBehaviorSanitizer, every test in a plain tree, and the Debian package as the README
-# builds it (Release), checked by lintian.
+# UndefinedBehaviorSanitizer, every test in a plain tree, and the Debian package built from
+# that plain tree (RelWithDebInfo, stripped at install), checked by lintian. Ends with the
+# time each phase took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh" test
+
+timings=()
+print_timings() {
+    ((${#timings[@]})) || return 0
+    echo
+    echo "Phase times:"
+    printf '  %s\n' "${timings[@]}"
+}
+trap print_timings EXIT
+
+# Usage: phase NAME COMMAND...; runs the command and records how long it took.
+phase() {
+    local name="$1" start=$SECONDS
+    shift
+    "$@"
+    timings+=("$(printf '%-34s %5d s' "$name" $((SECONDS - start)))")
+}
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
@@ -13,24 +30,58 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1"
 
-# Usage: run_tree DIR TARGET TEST_REGEX [cmake options...]; an empty target builds all.
-run_tree() {
-    local dir="$1" target="$2" tests="$3"
-    shift 3
+# Usage: build_tree DIR TARGET [cmake options...]; an empty target builds all.
+build_tree() {
+    local dir="$1" target="$2"
+    shift 2
     "$root/scripts/build.sh" "$dir" ${target:+--target "$target"} "$@"
+}
+
+# Usage: run_tests DIR [TEST_REGEX]
+run_tests() {
+    local dir="$1" tests="${2:-}"
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" ${tests:+-R "$tests"}
 }
 
-run_tree "$root/build-tsan" token_model_stress_tests Stress -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DUKEY_SANITIZE=thread -DUKEY_BUILD_BENCH=OFF
-run_tree "$root/build-fuzz" fuzzers fuzz_ -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DUKEY_BUILD_FUZZ=ON -DUKEY_BUILD_TESTS=OFF \
-    -DUKEY_BUILD_BENCH=OFF
-run_tree "$root/build-asan" "" "" -DCMAKE_BUILD_TYPE=Debug -DUKEY_SANITIZE=address,undefined \
-    -DUKEY_BUILD_BENCH=OFF
-run_tree "$root/build-test" "" "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A tree that runs each test program once reports its cases from the programs' result files.
+report_cases() {
+    local results="$1/test-results" total=0 failed=0 file
+    for file in "$results"/*.xml; do
+        local head
+        head="$(grep -m1 -o '<testsuites [^>]*' "$file")"
+        total=$((total + $(sed -E 's/.* tests="([0-9]+)".*/\1/' <<<"$head")))
+        failed=$((failed + $(sed -E 's/.* failures="([0-9]+)".*/\1/' <<<"$head")))
+    done
+    echo "$1: $total test cases in $(ls "$results"/*.xml | wc -l) programs, $failed failed"
+}
 
-"$root/scripts/build.sh" "$root/build-deb" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DUKEY_BUILD_TESTS=OFF -DUKEY_BUILD_BENCH=OFF
-(cd "$root/build-deb" && cpack -G DEB)
-lintian --fail-on error,warning "$root"/build-deb/ukeytool_*.deb
+phase "dependencies" "$root/scripts/deps.sh" test
+
+tsan=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DUKEY_SANITIZE=thread -DUKEY_BUILD_BENCH=OFF)
+phase "ThreadSanitizer build" build_tree "$root/build-tsan" token_model_stress_tests "${tsan[@]}"
+phase "ThreadSanitizer stress test" run_tests "$root/build-tsan" Stress
+
+fuzz=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      -DUKEY_BUILD_FUZZ=ON -DUKEY_BUILD_TESTS=OFF -DUKEY_BUILD_BENCH=OFF)
+phase "fuzz build" build_tree "$root/build-fuzz" fuzzers "${fuzz[@]}"
+phase "fuzz seeds" run_tests "$root/build-fuzz" fuzz_
+
+# Every process start is slow under the sanitizers: each test program runs once there.
+asan=(-DCMAKE_BUILD_TYPE=Debug -DUKEY_SANITIZE=address,undefined -DUKEY_BUILD_BENCH=OFF
+      -DUKEY_TEST_EACH_CASE=OFF)
+rm -rf "$root/build-asan/test-results"
+phase "AddressSanitizer build" build_tree "$root/build-asan" "" "${asan[@]}"
+phase "AddressSanitizer tests" run_tests "$root/build-asan"
+report_cases "$root/build-asan"
+
+# The plain tree also makes the package, so it installs under /usr as Debian's packages do.
+plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr)
+phase "plain build" build_tree "$root/build-test" "" "${plain[@]}"
+phase "plain tests" run_tests "$root/build-test"
+
+package() {
+    rm -f "$root"/build-test/ukeytool_*.deb
+    (cd "$root/build-test" && cpack -G DEB)
+    lintian --fail-on error,warning "$root"/build-test/ukeytool_*.deb
+}
+phase "package and lintian" package

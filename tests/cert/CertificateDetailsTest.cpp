@@ -117,13 +117,13 @@ TEST_F(CertificateDetailsTest, EncodingsReadBackAsTheSameCertificate) {
     }
 }
 
-struct ValidityCase {
+struct DetailsValidityCase {
     const char* notBefore;
     const char* notAfter;
     CertificateDetails::Validity expected;
 };
 
-class CertificateValidityTest : public testing::TestWithParam<ValidityCase> {};
+class CertificateValidityTest : public testing::TestWithParam<DetailsValidityCase> {};
 
 TEST_P(CertificateValidityTest, MarksCertificatesOutsideTheirValidity) {
     TestCertificate cert;
@@ -133,12 +133,13 @@ TEST_P(CertificateValidityTest, MarksCertificatesOutsideTheirValidity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CertificateValidityTest,
-                         testing::Values(ValidityCase{"20200101000000Z", "20990101000000Z",
-                                                      CertificateDetails::Validity::Valid},
-                                         ValidityCase{"20200101000000Z", "20210101000000Z",
-                                                      CertificateDetails::Validity::Expired},
-                                         ValidityCase{"20980101000000Z", "20990101000000Z",
-                                                      CertificateDetails::Validity::NotYetValid}));
+                         testing::Values(DetailsValidityCase{"20200101000000Z", "20990101000000Z",
+                                                             CertificateDetails::Validity::Valid},
+                                         DetailsValidityCase{"20200101000000Z", "20210101000000Z",
+                                                             CertificateDetails::Validity::Expired},
+                                         DetailsValidityCase{
+                                             "20980101000000Z", "20990101000000Z",
+                                             CertificateDetails::Validity::NotYetValid}));
 
 TEST(CertificateDetailsNullTest, NoCertificateHasNoFieldsAndNoEncoding) {
     const CertificateDetails details(nullptr);

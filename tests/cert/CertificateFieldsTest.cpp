@@ -112,7 +112,7 @@ TEST_F(CertificateFieldsTest, MissingCommonNameIsTheEmptyTextNotNull) {
     }
 }
 
-struct ValidityCase {
+struct DateFieldCase {
     int beforeType;
     const char* before;
     int afterType;
@@ -122,7 +122,7 @@ struct ValidityCase {
 };
 
 TEST_F(CertificateFieldsTest, ValidityTexts) {
-    const ValidityCase cases[] = {
+    const DateFieldCase cases[] = {
         {V_ASN1_UTCTIME, "500101000000Z", V_ASN1_UTCTIME, "491231235959Z", "1950-01-01 00:00:00",
          "2049-12-31 23:59:59"},
         {V_ASN1_GENERALIZEDTIME, "20500101000000Z", V_ASN1_GENERALIZEDTIME, "99991231235959Z",
@@ -131,7 +131,7 @@ TEST_F(CertificateFieldsTest, ValidityTexts) {
         {V_ASN1_GENERALIZEDTIME, "20240501000000+1300", V_ASN1_UTCTIME, "garbage",
          "1970-01-01 00:00:00", "1970-01-01 00:00:00"},
     };
-    for (const ValidityCase& c : cases) {
+    for (const DateFieldCase& c : cases) {
         SCOPED_TRACE(c.before);
         TestCertificate builder;
         builder.notBefore(c.beforeType, c.before).notAfter(c.afterType, c.after);

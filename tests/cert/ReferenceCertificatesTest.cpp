@@ -15,6 +15,7 @@
 #include "OpenSslPtr.h"
 #include "ScopedTimeZone.h"
 #include "cert/CertDisplayFields.h"
+#include "tests/support/StressSize.h"
 
 namespace {
 
@@ -71,18 +72,23 @@ TEST_F(ReferenceCertificates, CaCertificatesReadAsOpensslPrintsThem) {
     }
     int withoutCommonName = 0;
     std::set<int> types;
-    for (const QString& name : files) {
-        const QString path = QDir(kCaFolder).filePath(name);
+    // Each comparison starts the openssl command; a slow (sanitizer) tree compares an even
+    // spread of the set, a plain tree all of it.
+    const qsizetype step = std::max<qsizetype>(1, files.size() / stressSize(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = QDir(kCaFolder).filePath(files[i]);
         SCOPED_TRACE(path.toStdString());
-        const auto reference = OpenSslCommand::describe(path, "PEM");
-        ASSERT_TRUE(reference);
         const std::vector<unsigned char> der = readDer(path, true);
         const X509Ptr cert(
             CertDisplayFields::parseCertData(der.data(), static_cast<int>(der.size())));
         ASSERT_TRUE(cert);
-        expectSameAsOpenSsl(cert.get(), *reference);
-        withoutCommonName += reference->subjectCN.isEmpty() ? 1 : 0;
+        withoutCommonName += CertDisplayFields::getCN(cert.get()).isEmpty() ? 1 : 0;
         types.merge(subjectStringTypes(cert.get()));
+        if (i % step == 0) {
+            const auto reference = OpenSslCommand::describe(path, "PEM");
+            ASSERT_TRUE(reference);
+            expectSameAsOpenSsl(cert.get(), *reference);
+        }
     }
     // The set is only worth comparing while it keeps the variety it has today.
     EXPECT_GE(files.size(), 100);

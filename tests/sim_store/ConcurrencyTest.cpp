@@ -9,6 +9,7 @@
 
 #include "TempStore.h"
 #include "sim/store/StoreError.h"
+#include "tests/support/StressSize.h"
 
 using ukeysim::VirtualKey;
 
@@ -48,7 +49,7 @@ protected:
 };
 
 TEST_F(ConcurrencyTest, WriterKilledMidWriteLeavesEveryKeyReadable) {
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < stressSize(15, 3); ++round) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t writer = spawn([this, &ready] {
@@ -84,7 +85,7 @@ TEST_F(ConcurrencyTest, WriterKilledMidWriteLeavesEveryKeyReadable) {
 }
 
 TEST_F(ConcurrencyTest, TwoWritingProcessesLoseNoUpdate) {
-    constexpr uint32_t kEach = 150;
+    constexpr uint32_t kEach = stressSize(150, 20);
     const auto writer = [this] {
         ukeysim::KeyStore store(temp.path());
         for (uint32_t i = 0; i < kEach; ++i) {

@@ -14,7 +14,7 @@ using ukeysim::VirtualKey;
 
 namespace {
 
-constexpr char kPin[] = "Qz7#pin88";
+constexpr char kStorePin[] = "Qz7#pin88";
 
 class KeyStoreTest : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(KeyStoreTest, KeyRoundTripsEveryField) {
-    VirtualKey key = TempStore::makeKey("k1", kPin);
+    VirtualKey key = TempStore::makeKey("k1", kStorePin);
     key.label = "测试标签";
     key.manufacturer = "M";
     key.model = "X1";
@@ -54,7 +54,7 @@ TEST_F(KeyStoreTest, KeyRoundTripsEveryField) {
 }
 
 TEST_F(KeyStoreTest, KeyFileHoldsNoClearTextPin) {
-    store.createKey(TempStore::makeKey("k1", kPin));
+    store.createKey(TempStore::makeKey("k1", kStorePin));
     store.modifyKey("k1", [](VirtualKey& k) {
         k.resetPin("Other-PIN-42");
         k.resetSoPin("Officer-PIN-7");
@@ -62,25 +62,25 @@ TEST_F(KeyStoreTest, KeyFileHoldsNoClearTextPin) {
     const std::string bytes = temp.fileBytes("k1");
     EXPECT_EQ(bytes.find("Other-PIN-42"), std::string::npos);
     EXPECT_EQ(bytes.find("Officer-PIN-7"), std::string::npos);
-    EXPECT_EQ(bytes.find(kPin), std::string::npos);
+    EXPECT_EQ(bytes.find(kStorePin), std::string::npos);
     // nor hex-encoded: "Other-PIN-42" in lower-case hex
     EXPECT_EQ(bytes.find("4f746865722d50494e2d3432"), std::string::npos);
     EXPECT_NE(bytes.find("pbkdf2Sha256"), std::string::npos);
 }
 
 TEST_F(KeyStoreTest, KeyFilesFromBeforeTheOfficerReadAsKeysWithoutOne) {
-    store.createKey(TempStore::makeKey("k1", kPin));
+    store.createKey(TempStore::makeKey("k1", kStorePin));
     nlohmann::json file = nlohmann::json::parse(temp.fileBytes("k1"));
     ASSERT_EQ(file.erase("soPin"), 1u);
     temp.writeFileBytes("k1", file.dump());
     VirtualKey key = store.readKey("k1");
     EXPECT_FALSE(key.soPin.has_value());
-    EXPECT_EQ(key.verifySoPin(kPin).status, PinResult::Status::NotSet);
-    EXPECT_EQ(key.verifyPin(kPin).status, PinResult::Status::Ok);
+    EXPECT_EQ(key.verifySoPin(kStorePin).status, PinResult::Status::NotSet);
+    EXPECT_EQ(key.verifyPin(kStorePin).status, PinResult::Status::Ok);
 }
 
 TEST_F(KeyStoreTest, WrongPinsCountDownToBlockedAndResetRestores) {
-    store.createKey(TempStore::makeKey("k1", kPin));
+    store.createKey(TempStore::makeKey("k1", kStorePin));
     const uint32_t slot = store.plug("k1");
     for (uint8_t left = 5;; --left) {
         const PinResult r = store.verifyPin(slot, "wrong-pin");
@@ -91,7 +91,7 @@ TEST_F(KeyStoreTest, WrongPinsCountDownToBlockedAndResetRestores) {
         }
     }
     // Blocked: even the right PIN is refused and nothing is counted.
-    EXPECT_EQ(store.verifyPin(slot, kPin).status, PinResult::Status::Blocked);
+    EXPECT_EQ(store.verifyPin(slot, kStorePin).status, PinResult::Status::Blocked);
     EXPECT_EQ(store.readSlot(slot).remainingTries, 0);
 
     store.modifySlot(slot, [](VirtualKey& k) { k.resetPin("NewPin99"); });
@@ -100,24 +100,24 @@ TEST_F(KeyStoreTest, WrongPinsCountDownToBlockedAndResetRestores) {
 }
 
 TEST_F(KeyStoreTest, RightPinRestoresTriesAfterWrongOnes) {
-    store.createKey(TempStore::makeKey("k1", kPin));
+    store.createKey(TempStore::makeKey("k1", kStorePin));
     const uint32_t slot = store.plug("k1");
     store.verifyPin(slot, "nope-nope");
     store.verifyPin(slot, "nope-nope");
-    const PinResult r = store.verifyPin(slot, kPin);
+    const PinResult r = store.verifyPin(slot, kStorePin);
     EXPECT_EQ(r.status, PinResult::Status::Ok);
     EXPECT_EQ(r.remainingTries, 6);
 }
 
 TEST_F(KeyStoreTest, ChangePinRules) {
-    VirtualKey fresh = TempStore::makeKey("k1", kPin);
+    VirtualKey fresh = TempStore::makeKey("k1", kStorePin);
     fresh.userPin.reset();
     fresh.markPinNeverSet();
     fresh.tokenFlags |= VirtualKey::kFlagUserPinToBeChanged;
     store.createKey(fresh);
     const uint32_t slot = store.plug("k1");
 
-    EXPECT_EQ(store.verifyPin(slot, kPin).status, PinResult::Status::NotSet);
+    EXPECT_EQ(store.verifyPin(slot, kStorePin).status, PinResult::Status::NotSet);
     EXPECT_THROW(store.changePin(slot, "", "123"), StoreError);  // too short
     EXPECT_TRUE(store.readSlot(slot).pinNeverSet);
 
@@ -136,7 +136,7 @@ TEST_F(KeyStoreTest, ChangePinRules) {
 
 TEST_F(KeyStoreTest, SlotIdsStartAtOneFillGapsAndStayWhilePlugged) {
     for (const char* name : {"a", "b", "c", "d"}) {
-        store.createKey(TempStore::makeKey(name, kPin));
+        store.createKey(TempStore::makeKey(name, kStorePin));
     }
     EXPECT_EQ(store.plug("a"), 1u);
     EXPECT_EQ(store.plug("b"), 2u);
@@ -160,7 +160,7 @@ TEST_F(KeyStoreTest, SlotIdsStartAtOneFillGapsAndStayWhilePlugged) {
 }
 
 TEST_F(KeyStoreTest, PlugAndPullTouchOnlySlotFiles) {
-    store.createKey(TempStore::makeKey("a", kPin));
+    store.createKey(TempStore::makeKey("a", kStorePin));
     const uint32_t slot = store.plug("a");
     EXPECT_TRUE(std::filesystem::exists(store.slotsPath() / std::to_string(slot)));
     store.pull("a");
@@ -168,11 +168,11 @@ TEST_F(KeyStoreTest, PlugAndPullTouchOnlySlotFiles) {
 }
 
 TEST_F(KeyStoreTest, UnchangedModifyDoesNotRewriteTheFile) {
-    store.createKey(TempStore::makeKey("a", kPin));
+    store.createKey(TempStore::makeKey("a", kStorePin));
     const uint32_t slot = store.plug("a");
     struct stat before {};
     ASSERT_EQ(::stat(store.keyFile("a").c_str(), &before), 0);
-    EXPECT_EQ(store.verifyPin(slot, kPin).status, PinResult::Status::Ok);
+    EXPECT_EQ(store.verifyPin(slot, kStorePin).status, PinResult::Status::Ok);
     store.modifyKey("a", [](VirtualKey&) {});
     struct stat after {};
     ASSERT_EQ(::stat(store.keyFile("a").c_str(), &after), 0);
@@ -180,7 +180,7 @@ TEST_F(KeyStoreTest, UnchangedModifyDoesNotRewriteTheFile) {
 }
 
 TEST_F(KeyStoreTest, FailedChangeWritesNothing) {
-    store.createKey(TempStore::makeKey("a", kPin));
+    store.createKey(TempStore::makeKey("a", kStorePin));
     const std::string before = temp.fileBytes("a");
     EXPECT_THROW(store.modifyKey("a",
                                  [](VirtualKey& k) {
@@ -206,7 +206,7 @@ void PrintTo(const BadKey& bad, std::ostream* out) {
 class InvalidKeyTest : public KeyStoreTest, public ::testing::WithParamInterface<BadKey> {};
 
 TEST_P(InvalidKeyTest, IsRefusedAsBadInput) {
-    VirtualKey key = TempStore::makeKey("k", kPin);
+    VirtualKey key = TempStore::makeKey("k", kStorePin);
     GetParam().spoil(key);
     try {
         store.createKey(key);
@@ -253,8 +253,8 @@ void PrintTo(const Damage& damage, std::ostream* out) {
 class DamagedKeyTest : public KeyStoreTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedKeyTest, AffectsOnlyThatKeyWithAClearMessage) {
-    store.createKey(TempStore::makeKey("good", kPin));
-    store.createKey(TempStore::makeKey("bad", kPin));
+    store.createKey(TempStore::makeKey("good", kStorePin));
+    store.createKey(TempStore::makeKey("bad", kStorePin));
     store.plug("good");
     const uint32_t badSlot = store.plug("bad");
     temp.writeFileBytes("bad", GetParam().spoil(temp.fileBytes("bad")));
@@ -272,7 +272,7 @@ TEST_P(DamagedKeyTest, AffectsOnlyThatKeyWithAClearMessage) {
     EXPECT_FALSE(keys[0].key.has_value());
     EXPECT_NE(keys[0].error.find("damaged"), std::string::npos);
     EXPECT_TRUE(keys[1].key.has_value());
-    EXPECT_EQ(store.verifyPin(store.slotOf("good"), kPin).status, PinResult::Status::Ok);
+    EXPECT_EQ(store.verifyPin(store.slotOf("good"), kStorePin).status, PinResult::Status::Ok);
     // The damaged key can still be pulled and deleted.
     EXPECT_TRUE(store.pull("bad"));
     store.deleteKey("bad");

@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "ModelText.h"
 #include "SimKeys.h"
+#include "tests/support/StressSize.h"
 #include "token/CInsideP11Load.h"
 #include "token/CMivraTokenManager.h"
 
 namespace {
-
-std::string Text(const WEX::CStringA& str) {
-    return std::string(str.GetString(), str.GetLength());
-}
 
 std::string CertOf(const CMivraCertItem& entry) {
     return std::string(reinterpret_cast<const char*>(entry.m_pCert.get()), entry.m_certLen);
@@ -171,7 +169,7 @@ TEST_F(TokenManager, AddListsANewlyPluggedKeyOnly) {
 
 TEST_F(TokenManager, ThousandReloadsLeaveTheSessionCountBounded) {
     const std::vector<uint32_t> slots = {PlugCompleteKey("one"), PlugKeyNeedingClear("two")};
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < stressSize(250); ++i) {
         m_manager.LoadTokenList_ZEDA();
         m_manager.LoadTokenList();
         m_manager.LoadTokenListWithSlotID_ZEDA(slots[0]);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelText.h"
 #include "token/CMivraListReader.h"
 #include "token/CMivraTokenList.h"
 
@@ -18,10 +19,6 @@ _S_DEV_CONFIG RecordWith(const char* label, const char* serial) {
     std::memcpy(info.serialNumber, serial,
                 std::min(std::strlen(serial), sizeof(info.serialNumber)));
     return record;
-}
-
-std::string Text(const WEX::CStringA& str) {
-    return std::string(str.GetString(), str.GetLength());
 }
 
 struct TrimCase {

@@ -117,3 +117,7 @@ QString MainWindowFixture::keyTitle(const std::string& serial, const std::string
 int MainWindowFixture::keyIndex(const std::string& name) const {
     return keyBox()->findText(keyTitle("SN" + name, "Label " + name));
 }
+
+QString text(const char* key) {
+    return XOVLocalized::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
+}

@@ -31,6 +31,9 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+// The English text of one of the tool's text keys.
+QString text(const char* key);
+
 class DeviceEventHold;
 class TreeNode;
 

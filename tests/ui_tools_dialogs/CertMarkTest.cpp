@@ -37,10 +37,6 @@ X509Owner certificate(const char* commonName, long startDays, long endDays) {
     return cert;
 }
 
-QString text(const char* key) {
-    return XOVLocalized::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
-}
-
 class CertMarkTest : public MainWindowFixture {
 protected:
     CertMarkTest() { QSettings().remove(QLatin1String(CertValidity::kWarningDaysSetting)); }

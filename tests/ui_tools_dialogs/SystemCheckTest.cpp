@@ -17,10 +17,6 @@
 
 namespace {
 
-QString text(const char* key) {
-    return XOVLocalized::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
-}
-
 class SystemCheckTest : public MainWindowFixture {
 protected:
     QList<QDialog*> checkWindows() const {

@@ -20,10 +20,6 @@
 
 namespace {
 
-QString text(const char* key) {
-    return XOVLocalized::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
-}
-
 size_t quickLoginWrites() {
     return static_cast<size_t>(
         std::ranges::count(TokenServiceFaults::calls(), uint32_t{TOKEN_PARAM_QUICKLOGIN}));
