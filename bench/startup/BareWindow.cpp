@@ -16,8 +16,9 @@ BareWindow::BareWindow(int rows, QWidget* parent)
     auto* model = new QStandardItemModel(rows, kColumns, m_table);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
-            model->setItem(row, column,
-                           new QStandardItem(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+            model->setItem(
+                row, column,
+                new QStandardItem(QStringLiteral("row %1 column %2").arg(row).arg(column)));
         }
     }
     m_table->setModel(model);

@@ -59,7 +59,8 @@ QComboBox* windowBox(const char* name) {
 // The tool's start, as app/main.cpp does it, with the probe beside it.
 int ours(int argc, char** argv, int keys, const QString& output) {
     QuitSignals::install();
-    const std::string lockPath = QDir::temp().filePath(QStringLiteral("startup_bench.lock")).toStdString();
+    const std::string lockPath =
+        QDir::temp().filePath(QStringLiteral("startup_bench.lock")).toStdString();
     return app::RunSingleInstance(lockPath.c_str(), argc, argv, [&](int appArgc, char** appArgv) {
         QApplication application(appArgc, appArgv);
         const QuitSignals quitSignals;
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     if (mode == "storm" && argc == 4) {
         return storm(appArgc, argv, count, output);
     }
-    std::fprintf(stderr, "usage: startup_bench prepare KEYS CERTS | ours KEYS OUTPUT | "
-                         "bare ROWS OUTPUT | storm EVENTS OUTPUT\n");
+    std::fprintf(stderr,
+                 "usage: startup_bench prepare KEYS CERTS | ours KEYS OUTPUT | "
+                 "bare ROWS OUTPUT | storm EVENTS OUTPUT\n");
     return 2;
 }
