@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QProcess>
 
 #include "app/MainMenu.h"
@@ -21,11 +23,13 @@ const QString kRepairLanguage = QStringLiteral("2052");
 const QString kApplicationId = QStringLiteral("org.ukeytool.UKeyTool");
 
 // The desktop entry's icon, pre-rendered: neither the icon theme nor the SVG engine is
-// loaded at start for it.
+// loaded at start for it. Read as PNG only, so that no image plugin is loaded to be asked.
 QIcon windowIcon() {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
 }

@@ -49,7 +49,8 @@ def start_once(program, env, mode, count):
                        timeout=TIMEOUT_S, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         marks = json.load(open(out.name))
     result = {key: (marks[key] - start) / 1e6 for key in ("mapped", "listPainted", "finished")}
-    result.update(rss=marks["rssKb"] / 1024, pss=marks["pssKb"] / 1024)
+    result.update(rss=marks["rssKb"] / 1024, pss=marks["pssKb"] / 1024,
+                  cpu=marks["listPaintedCpu"] / 1e6)
     return result
 
 
@@ -95,6 +96,9 @@ def rows(build_dir, pairs):
         table.append(("start -> key list painted, 2 keys", *two["listPainted"], "ms"))
         table.append(("start -> key list painted, 10 keys x 5 certs", *ten["listPainted"], "ms"))
         table.append(("start -> whole window finished, 2 keys", *two["finished"], "ms"))
+        # CPU time is far less disturbed by other load than the times above.
+        table.append(("CPU time to key list painted, 2 keys", *two["cpu"], "ms"))
+        table.append(("CPU time to key list painted, 10 keys x 5 certs", *ten["cpu"], "ms"))
         table.append(("resident memory idle (RSS), 2 keys", *two["rss"], "MB"))
         table.append(("resident memory idle (PSS), 2 keys", *two["pss"], "MB"))
         with tempfile.NamedTemporaryFile(suffix=".json") as out:

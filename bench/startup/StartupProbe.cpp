@@ -33,8 +33,12 @@ StartupProbe::StartupProbe(QString outputPath, Target target)
 }
 
 std::int64_t StartupProbe::nowNs() {
+    return clockNs(CLOCK_MONOTONIC);
+}
+
+std::int64_t StartupProbe::clockNs(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
@@ -56,7 +60,10 @@ void StartupProbe::paintSeen(QObject* watched) {
     if (m_listPainted == 0 && !m_listPending && watched == m_target.listWidget() &&
         m_target.listShown()) {
         m_listPending = true;
-        QTimer::singleShot(0, this, [this] { m_listPainted = nowNs(); });
+        QTimer::singleShot(0, this, [this] {
+            m_listPainted = nowNs();
+            m_listPaintedCpu = clockNs(CLOCK_PROCESS_CPUTIME_ID);
+        });
     }
     const bool finishPart = watched == m_target.finishWidget() || watched == m_target.listWidget();
     if (m_finished == 0 && !m_finishPending && finishPart && m_target.finished()) {
@@ -75,6 +82,7 @@ void StartupProbe::writeAndQuit() {
         {QStringLiteral("mapped"), static_cast<double>(m_mapped)},
         {QStringLiteral("listPainted"), static_cast<double>(m_listPainted)},
         {QStringLiteral("finished"), static_cast<double>(m_finished)},
+        {QStringLiteral("listPaintedCpu"), static_cast<double>(m_listPaintedCpu)},
         {QStringLiteral("rssKb"), static_cast<double>(rollupKb(rollup, "Rss"))},
         {QStringLiteral("pssKb"), static_cast<double>(rollupKb(rollup, "Pss"))},
     };

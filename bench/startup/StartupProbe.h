@@ -1,6 +1,6 @@
 // Watches a starting window: when its top-level window is first exposed (mapped), when the
-// paint that shows the key list has reached the screen, and when the whole window is
-// finished; then, after a quiet second, the process's resident memory. Writes one JSON
+// paint that shows the key list has reached the screen (and the CPU time spent until then),
+// and when the whole window is finished; then, after a quiet second, the process's resident memory. Writes one JSON
 // object to a file and quits the application.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 class StartupProbe : public QObject {
@@ -34,6 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static std::int64_t clockNs(clockid_t clock);
     void paintSeen(QObject* watched);
     void writeAndQuit();
 
@@ -42,6 +44,8 @@ private:
     std::int64_t m_mapped = 0;
     std::int64_t m_listPainted = 0;
     std::int64_t m_finished = 0;
+    // The process's CPU time (all threads) when the key list was painted.
+    std::int64_t m_listPaintedCpu = 0;
     bool m_listPending = false;
     bool m_finishPending = false;
 };
