@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QProcess>
 
 #include "app/MainMenu.h"
@@ -20,14 +22,25 @@ const QString kRepairLanguage = QStringLiteral("2052");
 // Names the desktop entry and the icon, so the desktop matches windows to the entry.
 const QString kApplicationId = QStringLiteral("org.ukeytool.UKeyTool");
 
+// The desktop entry's icon, pre-rendered: neither the icon theme nor the SVG engine is
+// loaded at start for it. Read as PNG only, so that no image plugin is loaded to be asked.
+QIcon windowIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate(Settings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setDesktopFileName(kApplicationId);
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        kApplicationId, QIcon(QStringLiteral(":/icons/%1.svg").arg(kApplicationId))));
+    QApplication::setWindowIcon(windowIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 

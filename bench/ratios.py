@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Runs the benchmark programs of a build tree and prints speed ratios of our code against
-the reference it is measured with.
+the reference it is measured with, then the start-up, memory and hot-plug rows of
+startup_ratios.py.
 
 Benchmarks come in pairs whose names differ by one of the substitutions in PAIRS (ours,
 reference), with the same arguments. Benchmarks that run on real or manual time are compared
 on that time, the others on CPU time. A ratio above 1 means ours is faster.
 
-Usage: bench/ratios.py BUILD_DIR [--repetitions N]
+Usage: bench/ratios.py BUILD_DIR [--repetitions N] [--startup-pairs N]
 """
 import argparse
 import json
@@ -15,6 +16,8 @@ import re
 import subprocess
 import sys
 import tempfile
+
+import startup_ratios
 
 PROGRAMS = ["bench/wex/wex_bench", "bench/cert/cert_bench", "bench/token/token_bench",
             "bench/keyops/keyops_bench", "bench/keyops/ops_bench"]
@@ -58,6 +61,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
     parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--startup-pairs", type=int, default=7)
     args = parser.parse_args()
     root = pathlib.Path(args.build_dir)
     found = False
@@ -71,6 +75,10 @@ def main():
         for label, ours, ref, ratio in ratios(run(program, args.repetitions)):
             print(f"{label:52} {ours:12.1f} {ref:12.1f} {ratio:8.2f}x")
         print()
+    startup = startup_ratios.rows(root, args.startup_pairs)
+    if startup:
+        found = True
+        startup_ratios.print_rows(startup)
     if not found:
         sys.exit(f"no benchmark programs under {root}; build them first")
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cert/CertSummary.h"
+
 CMivraCertItem::CMivraCertItem(const WEX::CStringA& name, uint32_t keySpec, const uint8_t* pCert,
                                uint32_t certLen, char bValid)
     : m_strName(name.GetString(), name.GetLength()),
@@ -11,6 +13,8 @@ CMivraCertItem::CMivraCertItem(const WEX::CStringA& name, uint32_t keySpec, cons
       m_bValid(pCert != nullptr ? bValid : 0) {
     SetName();
     m_pCert = CopyValue(pCert, &m_certLen);
+    m_summary = std::make_shared<const CertSummary>(
+        m_pCert ? CertSummary::fromDer(m_pCert.get(), m_certLen) : CertSummary());
 }
 
 CMivraCertItem::CMivraCertItem(const WEX::CStringA& name, uint32_t keySpec, const uint8_t* pCert,
@@ -33,7 +37,8 @@ CMivraCertItem::CMivraCertItem(const CMivraCertItem& other)
       m_bValid(other.m_bValid),
       m_vendorNumber(other.m_vendorNumber),
       m_algorithm(other.m_algorithm),
-      m_vendorByte(other.m_vendorByte) {
+      m_vendorByte(other.m_vendorByte),
+      m_summary(other.m_summary) {
     SetName();
     m_pCert = CopyValue(other.m_pCert.get(), &m_certLen);
     m_pPubKey = CopyValue(other.m_pPubKey.get(), &m_pubKeyLen);

@@ -1,5 +1,7 @@
 // One key pair of a container: its container name, key spec and certificate, and in the
 // full form its public key and private key attributes. An entry never changes once built.
+// The certificate's display summary is made with the entry, on the thread that loads the
+// key list.
 //
 // The name's buffer is locked, so a copy of m_strName always gets its own buffer: entries
 // inside a published key list can be read, and their names copied, from any thread.
@@ -9,6 +11,8 @@
 #include <memory>
 
 #include "wex/CStringT.h"
+
+class CertSummary;
 
 class CMivraCertItem {
 public:
@@ -40,6 +44,8 @@ public:
     uint32_t m_vendorNumber = 0;
     uint32_t m_algorithm = 0;
     uint32_t m_vendorByte = 0;
+    // Never null; not decoded without certificate bytes. Shared by copies.
+    std::shared_ptr<const CertSummary> m_summary;
 
 private:
     // Locks the name's buffer and fills m_szName from it.

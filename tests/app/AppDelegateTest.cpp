@@ -57,9 +57,10 @@ TEST_F(AppDelegateTest, LaunchShowsTheWindowWithTheMenuAndQuittingRemovesTheLock
     MivraToolsController* window = delegate.mivraToolsController();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    // The window icon is the scalable one of the desktop entry: sharp at any size.
+    // The window icon is the desktop entry's, pre-rendered up to 128 pixels.
     EXPECT_EQ(QApplication::desktopFileName(), QStringLiteral("org.ukeytool.UKeyTool"));
-    EXPECT_EQ(window->windowIcon().pixmap(QSize(512, 512)).size(), QSize(512, 512));
+    EXPECT_EQ(window->windowIcon().pixmap(QSize(128, 128)).size(), QSize(128, 128));
+    EXPECT_EQ(window->windowIcon().pixmap(QSize(16, 16)).size(), QSize(16, 16));
     auto* menu = qobject_cast<MainMenu*>(window->menuBar());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->aboutItem()->text(), QStringLiteral("about"));

@@ -168,6 +168,36 @@ TEST_F(KeyListTest, PluggedKeyAppearsIsChosenAndFillsTheTable) {
     EXPECT_TRUE(button("mBtnRefresh")->isEnabled());
 }
 
+TEST_F(KeyListTest, AnotherKeyArrivingLeavesTheChosenKeysButtonsAndTableAlone) {
+    createKey({.name = "alpha", .certificates = 2});
+    createKey({.name = "beta"});
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    certTable()->selectRow(1);
+    ASSERT_TRUE(button("mBtnViewCert")->isEnabled());
+    EnabledRecorder verifyPin("mBtnVerifyPin");
+    EnabledRecorder viewCert("mBtnViewCert");
+    int tableResets = 0;
+    QObject::connect(certTable()->model(), &QAbstractItemModel::modelReset,
+                     [&tableResets] { ++tableResets; });
+
+    plug("beta");
+    WAIT_UNTIL(keyBox()->count() == 2 && button("mBtnRefresh")->isEnabled());
+    EXPECT_EQ(keyIndex("alpha"), 0);
+    EXPECT_EQ(keyBox()->currentIndex(), 0);
+    EXPECT_TRUE(verifyPin.states().empty());
+    EXPECT_TRUE(viewCert.states().empty());
+    EXPECT_EQ(tableResets, 0);
+    EXPECT_EQ(certTable()->selectionModel()->selectedRows().value(0).row(), 1);
+
+    // The chosen key leaving does change them.
+    pull("alpha");
+    WAIT_UNTIL(keyBox()->count() == 1);
+    EXPECT_EQ(keyIndex("beta"), 0);
+    EXPECT_EQ(certTable()->model()->rowCount(), 0);
+    EXPECT_FALSE(button("mBtnViewCert")->isEnabled());
+}
+
 TEST_F(KeyListTest, PullingTheChosenKeyChoosesTheNextAtPositionZero) {
     ASSERT_NO_FATAL_FAILURE(openWithSecondOfTwoKeysChosen());
     const std::string chosen = keyIndex("alpha") == 1 ? "alpha" : "beta";

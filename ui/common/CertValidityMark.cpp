@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "cert/CertDisplayFields.h"
+#include "cert/CertSummary.h"
 #include "contract/XOVLocalized.h"
 
 namespace {
@@ -23,6 +24,15 @@ CertValidityMark::CertValidityMark(const X509* cert, std::time_t now, int warnin
     : m_validity(CertValidity::of(cert, now, warningDays)),
       m_startTime(CertDisplayFields::getStartTime(cert)),
       m_endTime(CertDisplayFields::getEndTime(cert)) {}
+
+CertValidityMark CertValidityMark::now(const CertSummary& summary) {
+    return CertValidityMark(summary, std::time(nullptr), CertValidity::warningDays());
+}
+
+CertValidityMark::CertValidityMark(const CertSummary& summary, std::time_t now, int warningDays)
+    : m_validity(summary.validity(now, warningDays)),
+      m_startTime(summary.startTime()),
+      m_endTime(summary.endTime()) {}
 
 bool CertValidityMark::isMarked() const {
     return status() != CertValidity::Status::Valid && status() != CertValidity::Status::Unknown;

@@ -11,6 +11,8 @@
 
 #include "cert/CertValidity.h"
 
+class CertSummary;
+
 class QWidget;
 
 class CertValidityMark {
@@ -18,6 +20,9 @@ public:
     // The certificate's mark now, with the warning period of the settings.
     static CertValidityMark now(const X509* cert);
     CertValidityMark(const X509* cert, std::time_t now, int warningDays);
+    // From a certificate summed up as it was loaded.
+    static CertValidityMark now(const CertSummary& summary);
+    CertValidityMark(const CertSummary& summary, std::time_t now, int warningDays);
 
     CertValidity::Status status() const { return m_validity.status(); }
     bool isMarked() const;

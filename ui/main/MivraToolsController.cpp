@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "contract/XOVLocalized.h"
@@ -63,6 +64,11 @@ void MivraToolsController::awakeFromNib() {
 
     initLanguageList();
     refreshUILanguage();
+    {
+        // The box is right when first shown; the delayed call then finds it so.
+        const QSignalBlocker held(m_ui->cboxLanguage);
+        setLangSelectdIndex();
+    }
     QTimer::singleShot(kLanguageSelectionDelayMs, this, &MivraToolsController::setLangSelectdIndex);
 
     setCertButtonsEnabled(false);

@@ -9,12 +9,14 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "BuildConfig.h"
 #include "cert/X509Ptr.h"
@@ -137,7 +139,6 @@ private:
     QString tableView(const QString& columnIdentifier, int row) const;
     // The validity mark of a row's certificate for a role of the table.
     QVariant certRowMark(int row, int role) const;
-    X509Ptr decodedCertAt(int row) const;
     void tableViewSelectionIsChanging();
     void tabView(int index);
     void setCertButtonsEnabled(bool enabled);
@@ -168,7 +169,15 @@ private:
     // Key tree.
     void clearOutlineView();
     void addTokenToOutLineView();
-    void insertCertToTokenNode(TreeNode* tokenNode, const CMivraTokenItem& tokenItem);
+    // Brings the tree up to the current key list, touching only the keys that changed.
+    void updateOutlineView();
+    // The tree of the current key list, not yet in the window.
+    std::vector<std::unique_ptr<TreeNode>> keyNodes() const;
+    // The key box's texts.
+    QStringList keyNames() const;
+    void insertCertToTokenNode(TreeNode* tokenNode, const CMivraTokenItem& tokenItem) const;
+    // The key chosen after a display of numberOfKeys keys.
+    int positionAfterDisplay(int numberOfKeys) const;
     void chooseKeyAfterDisplay(int numberOfKeys);
     void queueSetPinIfNeeded();
     TokenItem selectedTokenItem() const;

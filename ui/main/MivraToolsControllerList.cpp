@@ -72,8 +72,7 @@ void MivraToolsController::startSlotListChange(const QVariantMap& userInfo,
 
 void MivraToolsController::ShowTokenListInMainThread() {
     onMainThread([this] {
-        clearOutlineView();
-        addTokenToOutLineView();
+        updateOutlineView();
         setListButtonsEnabled(true, false);
     });
 }

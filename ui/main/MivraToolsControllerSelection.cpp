@@ -6,8 +6,7 @@
 #include <QPalette>
 #include <QStyle>
 
-#include "cert/CertDisplayFields.h"
-#include "cert/X509Ptr.h"
+#include "cert/CertSummary.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
 #include "ui/common/CertValidityMark.h"
@@ -110,31 +109,22 @@ bool MivraToolsController::certNodeAt(int row, uint32_t* slotID, int* certIndex)
     return true;
 }
 
-X509Ptr MivraToolsController::decodedCertAt(int row) const {
-    const CertItem cert = certItemAtRow(row);
-    if (!cert) {
-        return nullptr;
-    }
-    // Decoded for every cell: the table keeps nothing between paints.
-    return X509Ptr(
-        CertDisplayFields::parseCertData(cert->m_pCert.get(), static_cast<int>(cert->m_certLen)));
-}
-
 QString MivraToolsController::tableView(const QString& columnIdentifier, int row) const {
-    const X509Ptr x509 = decodedCertAt(row);
-    if (!x509) {
+    const CertItem cert = certItemAtRow(row);
+    if (!cert || !cert->m_summary->isDecoded()) {
         return {};
     }
+    const CertSummary& summary = *cert->m_summary;
     if (columnIdentifier == QLatin1String("CertSubject")) {
-        return CertDisplayFields::getSubject(x509.get());
+        return summary.subject();
     }
     if (columnIdentifier == QLatin1String("CertIssuer")) {
-        return CertDisplayFields::getIssuer(x509.get());
+        return summary.issuer();
     }
     if (columnIdentifier == QLatin1String("CertStartTime")) {
-        return CertDisplayFields::getStartTime(x509.get());
+        return summary.startTime();
     }
-    return CertDisplayFields::getEndTime(x509.get());
+    return summary.endTime();
 }
 
 MivraToolsController::CertItem MivraToolsController::certItemAtRow(int row) const {
@@ -149,8 +139,8 @@ MivraToolsController::CertItem MivraToolsController::certItemAtRow(int row) cons
 }
 
 QVariant MivraToolsController::certRowMark(int row, int role) const {
-    const X509Ptr x509 = decodedCertAt(row);
-    const CertValidityMark mark = CertValidityMark::now(x509.get());
+    const CertItem cert = certItemAtRow(row);
+    const CertValidityMark mark = CertValidityMark::now(cert ? *cert->m_summary : CertSummary());
     if (!mark.isMarked()) {
         return {};
     }

@@ -1,13 +1,14 @@
 // The key tree behind the key box and the certificate table, rebuilt from the key list after
-// every list change, and the choice of a key after each rebuild.
+// a reload and brought up to date after the change of one key, and the choice of a key after
+// each display.
 #include <QComboBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstring>
 
-#include "cert/CertDisplayFields.h"
-#include "cert/X509Ptr.h"
+#include "cert/CertSummary.h"
 #include "token/CMivraTokenList.h"
 #include "ui/main/ComboBoxDataSource.h"
 #include "ui/main/MivraToolsController.h"
@@ -27,6 +28,26 @@ QString fieldText(const uint8_t (&field)[N]) {
     return decoder.hasError() ? QString() : text;
 }
 
+// Same payloads, in the same order, down the tree.
+bool sameSubtree(const TreeNode& left, const TreeNode& right) {
+    const auto* leftData = dynamic_cast<const SimpleNodeData*>(left.nodeData());
+    const auto* rightData = dynamic_cast<const SimpleNodeData*>(right.nodeData());
+    if (leftData == nullptr || rightData == nullptr || leftData->name() != rightData->name() ||
+        leftData->isLeaf() != rightData->isLeaf() ||
+        leftData->getSlotID() != rightData->getSlotID() ||
+        leftData->getTokenIndex() != rightData->getTokenIndex() ||
+        leftData->getCertIndex() != rightData->getCertIndex() ||
+        left.numberOfChildren() != right.numberOfChildren()) {
+        return false;
+    }
+    for (int index = 0; index < left.numberOfChildren(); ++index) {
+        if (!sameSubtree(*left.childAtIndex(index), *right.childAtIndex(index))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void MivraToolsController::clearOutlineView() {
@@ -42,54 +63,111 @@ void MivraToolsController::addTokenToOutLineView() {
     if (rootNode->numberOfChildren() > 0) {
         clearOutlineView();
     }
-    const TokenList list = pTokenList.load();
-    if (!list || list->GetCount() == 0) {
+    TreeNode::OwnedNodes nodes = keyNodes();
+    if (nodes.empty()) {
         return;
+    }
+    const int numberOfKeys = static_cast<int>(nodes.size());
+    rootNode->insertChildren(std::move(nodes), 0);
+    m_keyBoxDataSource->reloadData();
+    m_ui->mBtnChangePin->setDown(false);
+    chooseKeyAfterDisplay(numberOfKeys);
+    queueSetPinIfNeeded();
+}
+
+void MivraToolsController::updateOutlineView() {
+    TreeNode::OwnedNodes nodes = keyNodes();
+    const QStringList namesBefore = keyNames();
+    // Held until the selection no longer points into them.
+    TreeNode::OwnedNodes shown = rootNode->removeAllChild(false);
+    // A key that shows the same keeps its node, so its row and its table stay as they are.
+    for (std::unique_ptr<TreeNode>& node : nodes) {
+        const auto same = std::find_if(shown.begin(), shown.end(), [&node](const auto& old) {
+            return old && sameSubtree(*old, *node);
+        });
+        if (same != shown.end()) {
+            node = std::move(*same);
+        }
+    }
+    const int numberOfKeys = static_cast<int>(nodes.size());
+    rootNode->insertChildren(std::move(nodes), 0);
+    if (keyNames() != namesBefore) {
+        m_keyBoxDataSource->reloadData();
+    }
+    m_ui->mBtnChangePin->setDown(false);
+    if (numberOfKeys == 0) {
+        setUKeyComboBoxSelectedAtIndex(-1);
+        m_ui->cboxSelectedUkey->setCurrentIndex(-1);
+        return;
+    }
+    const int position = positionAfterDisplay(numberOfKeys);
+    m_ui->cboxSelectedUkey->setCurrentIndex(position);
+    if (rootNode->childAtIndex(position) == _selectedKeyTreeNode) {
+        // Only the key's state may have changed: buttons that stay as they are are not
+        // touched.
+        const TokenItem item = selectedTokenItem();
+        m_ui->mBtnClearKeyInfo->setEnabled(item && item->GetTokenInfo()->m_bNeedClear);
+        setUKeyComboBoxSelectedAtIndex(position);
+    } else {
+        comboBoxSelectionDidChange(m_ui->cboxSelectedUkey, position);
+    }
+    queueSetPinIfNeeded();
+}
+
+TreeNode::OwnedNodes MivraToolsController::keyNodes() const {
+    TreeNode::OwnedNodes nodes;
+    const TokenList list = pTokenList.load();
+    if (!list) {
+        return nodes;
     }
     // Every key is shown, also one whose label or serial number could not be read.
     int tokenIndex = 0;
     for (const CMivraTokenItem& item : *list) {
         const _TOKEN_P11INTO& info = item.GetTokenInfo()->m_devConfig.appInfoRW.p11Info;
-        std::unique_ptr<TreeNode> node =
-            TreeNode::treeNodeWithData(SimpleNodeData::groupDataWithToken(
-                fieldText(info.serialNumber), fieldText(info.label), item.GetSlotID(), tokenIndex));
-        TreeNode* tokenNode = node.get();
-        rootNode->insertChild(std::move(node), tokenIndex);
-        insertCertToTokenNode(tokenNode, item);
+        nodes.push_back(TreeNode::treeNodeWithData(SimpleNodeData::groupDataWithToken(
+            fieldText(info.serialNumber), fieldText(info.label), item.GetSlotID(), tokenIndex)));
+        insertCertToTokenNode(nodes.back().get(), item);
         ++tokenIndex;
     }
-    m_keyBoxDataSource->reloadData();
-    m_ui->mBtnChangePin->setDown(false);
-    chooseKeyAfterDisplay(tokenIndex);
-    queueSetPinIfNeeded();
+    return nodes;
+}
+
+QStringList MivraToolsController::keyNames() const {
+    QStringList names;
+    for (const TreeNode* node : rootNode->children()) {
+        names.append(node->nodeData()->description());
+    }
+    return names;
 }
 
 void MivraToolsController::insertCertToTokenNode(TreeNode* tokenNode,
-                                                 const CMivraTokenItem& tokenItem) {
+                                                 const CMivraTokenItem& tokenItem) const {
     const uint32_t slotID = tokenItem.GetSlotID();
     for (uint32_t position = 1; position <= tokenItem.GetCertNum(); ++position) {
         const CMivraCertItem* cert = tokenItem.GetCertItem(position);
         if (cert == nullptr || cert->m_bValid == 0) {
             continue;
         }
-        const X509Ptr x509(CertDisplayFields::parseCertData(cert->m_pCert.get(),
-                                                            static_cast<int>(cert->m_certLen)));
-        if (!x509) {
+        if (!cert->m_summary->isDecoded()) {
             // A certificate that does not decode ends this key's certificate list.
             return;
         }
         tokenNode->insertChild(
             TreeNode::treeNodeWithData(SimpleNodeData::leafDataWithCert(
-                CertDisplayFields::getCN(x509.get()), slotID, static_cast<int>(position - 1))),
+                cert->m_summary->subject(), slotID, static_cast<int>(position - 1))),
             tokenNode->numberOfChildren());
     }
 }
 
-void MivraToolsController::chooseKeyAfterDisplay(int numberOfKeys) {
+int MivraToolsController::positionAfterDisplay(int numberOfKeys) const {
     // The remembered choice holds while the number of keys stays; -1 and 0 mean the first.
     const bool remembered = static_cast<quint64>(_index + 1) >= 2 &&
                             _count == static_cast<uint32_t>(numberOfKeys) && _index < numberOfKeys;
-    const int position = remembered ? static_cast<int>(_index) : 0;
+    return remembered ? static_cast<int>(_index) : 0;
+}
+
+void MivraToolsController::chooseKeyAfterDisplay(int numberOfKeys) {
+    const int position = positionAfterDisplay(numberOfKeys);
     m_ui->cboxSelectedUkey->setCurrentIndex(position);
     comboBoxSelectionDidChange(m_ui->cboxSelectedUkey, position);
 }

@@ -2,15 +2,34 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 namespace {
 
-QRect textBounds(const QString& title) {
-    return QFontMetrics(ButtonMultiLineCell::titleFont())
-        .boundingRect(QRect(), Qt::AlignCenter, title);
+// Far more than the titles of both languages.
+constexpr qsizetype kMeasuredTitles = 256;
+
+// Title sizes by title, for the title font they were measured in: layouts ask for them
+// many times, and the titles change only with the language. GUI thread only.
+QSize textBounds(const QString& title) {
+    // The font's key rather than the font, which must not outlive the application.
+    static QString measuredIn;
+    static QHash<QString, QSize> sizes;
+    const QFont font = ButtonMultiLineCell::titleFont();
+    if (font.key() != measuredIn || sizes.size() >= kMeasuredTitles) {
+        measuredIn = font.key();
+        sizes.clear();
+    }
+    const auto known = sizes.constFind(title);
+    if (known != sizes.constEnd()) {
+        return *known;
+    }
+    const QSize size = QFontMetrics(font).boundingRect(QRect(), Qt::AlignCenter, title).size();
+    sizes.insert(title, size);
+    return size;
 }
 
 }  // namespace
@@ -23,7 +42,7 @@ QFont ButtonMultiLineCell::titleFont() {
 
 QRect ButtonMultiLineCell::drawTitle(QPainter* painter, const QString& title,
                                      const QWidget* controlView) {
-    const QSize text = textBounds(title).size();
+    const QSize text = textBounds(title);
     const int width = controlView != nullptr ? controlView->width() : 0;
     const int height = controlView != nullptr ? controlView->height() : 0;
     painter->save();
@@ -38,8 +57,7 @@ QSize ButtonMultiLineCell::sizeHint() const {
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text.clear();
-    return style()->sizeFromContents(QStyle::CT_PushButton, &option, textBounds(text()).size(),
-                                     this);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, textBounds(text()), this);
 }
 
 QSize ButtonMultiLineCell::minimumSizeHint() const {
