@@ -42,11 +42,12 @@ void MivraToolsController::addTokenToOutLineView() {
     if (rootNode->numberOfChildren() > 0) {
         clearOutlineView();
     }
+    showKeyListFaults();
     const TokenList list = pTokenList.load();
     if (!list || list->GetCount() == 0) {
         return;
     }
-    // Every key is shown, also one whose label or serial number could not be read.
+    // Every listed key is shown, also one whose label or serial number is empty.
     int tokenIndex = 0;
     for (const CMivraTokenItem& item : *list) {
         const _TOKEN_P11INTO& info = item.GetTokenInfo()->m_devConfig.appInfoRW.p11Info;
