@@ -100,7 +100,8 @@ bool TokenEventStream::addWatchesLocked(const std::filesystem::path& storeFolder
     // Opening the store creates its folders, so they can be watched before any key exists.
     const KeyStore store(storeFolder);
     constexpr uint32_t kGone = IN_DELETE_SELF | IN_MOVE_SELF;
-    m_storeWatch = inotify_add_watch(m_inotifyFd, store.path().c_str(), kGone);
+    // A change of the store folder's owner or mode may refuse the store, or mend it.
+    m_storeWatch = inotify_add_watch(m_inotifyFd, store.path().c_str(), kGone | IN_ATTRIB);
     m_slotsWatch = inotify_add_watch(m_inotifyFd, store.slotsPath().c_str(),
                                      IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | kGone);
     m_keysWatch = inotify_add_watch(m_inotifyFd, store.keysPath().c_str(), IN_MOVED_TO | kGone);
@@ -186,6 +187,9 @@ void TokenEventStream::translateRecordLocked(int watch, uint32_t mask, std::stri
         // is not opened here, since that would make again the folders being removed.
         dropWatchesLocked();
         reportLocked({});
+    } else if (watch == m_storeWatch && (mask & IN_ATTRIB) != 0) {
+        // Throws while the store is refused; the waits fail until it is mended.
+        const KeyStore check(m_folder);
     } else if ((mask & IN_Q_OVERFLOW) != 0) {
         rescanLocked();
     } else if (name.empty() || name.front() == '.') {

@@ -207,6 +207,20 @@ TEST_F(TokenEventTest, APullWhileTheStoreIsRefusedIsReportedOnceItIsMended) {
     EXPECT_EQ(plugged.dwEventType, SLOT_DEVICEARRIVAL);
 }
 
+// So that a waiter learns of it: the store folder's mode is all that changes.
+TEST_F(TokenEventTest, AStoreRefusedWhileWatchedFailsTheWaitsUntilMended) {
+    setOthersMayWrite(m_temp.path(), true);
+    EXPECT_NE(waitResultWithin(std::chrono::seconds(5)), 0u);
+    EXPECT_NE(waitResultWithin(std::chrono::seconds(5)), 0u);
+    setOthersMayWrite(m_temp.path(), false);
+    ASSERT_TRUE(runUkeysim({"plug", "k2"}));
+    // Then the keys are read again, as after any rescan.
+    const _S_EVENT_INFO plugged = nextEvent();
+    EXPECT_EQ(plugged.dwEventType, SLOT_DEVICEARRIVAL);
+    EXPECT_EQ(plugged.dwSlotID, 2u);
+    EXPECT_EQ(nextEvent().dwEventType, DATA_ADDCERT);
+}
+
 TEST(TokenEventRefusedTest, AStoreRefusedAtFirstIsWatchedOnceMended) {
     TempStore temp;
     temp.createKey("k1", false);

@@ -30,6 +30,7 @@ void MivraToolsController::showKeyListFaults() {
         label = new QLabel(this);
         label->setObjectName(kFaultLabelName);
         label->setWordWrap(true);
+        label->setContentsMargins(6, 2, 6, 2);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         statusBar()->addWidget(label, 1);
     }
@@ -45,16 +46,14 @@ QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) cons
     for (const CMivraTokenList::Fault& fault : list.GetFaults()) {
         if (fault.slotID != 0) {
             lines << localized(XOV_KEY("STR_ID_KEYLIST_UNREADABLE"))
-                         .arg(fault.slotID)
-                         .arg(resultText(fault.result));
+                         .arg(QString::number(fault.slotID), resultText(fault.result));
             continue;
         }
-        QString line = localized(XOV_KEY("STR_ID_KEYLIST_REFUSED")).arg(resultText(fault.result));
-        // The service's answer when its key store is refused.
-        if (fault.result == TOKEN_ERR_DEVICE) {
-            line += QLatin1Char(' ') + localized(XOV_KEY("STR_ID_KEYLIST_STORE_HINT"));
-        }
-        lines << line;
+        // The service's answer when its key store is refused says so.
+        lines << localized(fault.result == TOKEN_ERR_DEVICE
+                               ? XOV_KEY("STR_ID_KEYLIST_REFUSED_STORE")
+                               : XOV_KEY("STR_ID_KEYLIST_REFUSED"))
+                     .arg(resultText(fault.result));
     }
     return lines.join(QLatin1Char('\n'));
 }
