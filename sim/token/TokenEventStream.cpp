@@ -187,7 +187,7 @@ void TokenEventStream::translateRecordLocked(int watch, uint32_t mask, std::stri
         // is not opened here, since that would make again the folders being removed.
         dropWatchesLocked();
         reportLocked({});
-    } else if (watch == m_storeWatch && (mask & IN_ATTRIB) != 0) {
+    } else if (watch == m_storeWatch && name.empty() && (mask & IN_ATTRIB) != 0) {
         // Throws while the store is refused; the waits fail until it is mended.
         const KeyStore check(m_folder);
     } else if ((mask & IN_Q_OVERFLOW) != 0) {
