@@ -1,5 +1,6 @@
 #include "token/CMivraTokenList.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,7 @@ CMivraTokenList::ConstIterator& CMivraTokenList::ConstIterator::operator++() {
     return *this;
 }
 
-CMivraTokenList::CMivraTokenList(const CMivraTokenList& other) {
+CMivraTokenList::CMivraTokenList(const CMivraTokenList& other) : m_faults(other.m_faults) {
     // Inserted last to first: within a bin the latest insertion comes first, so the copy
     // keeps the order of the original.
     std::vector<const CMivraTokenItem*> items;
@@ -68,6 +69,7 @@ CMivraTokenItem* CMivraTokenList::Add(uint32_t key, uint32_t slotID,
                                       const _S_DEV_CONFIG* pDevConfig) {
     auto item = std::make_unique<CMivraTokenItem>(
         slotID, pDevConfig != nullptr ? *pDevConfig : _S_DEV_CONFIG{});
+    DropFault(slotID);
     void* old = nullptr;
     const bool bReplace = m_mapTokenList.Lookup(key, old);
     // Replacing a value allocates nothing, so the old item goes only once the new one is in.
@@ -79,6 +81,7 @@ CMivraTokenItem* CMivraTokenList::Add(uint32_t key, uint32_t slotID,
 }
 
 void CMivraTokenList::Remove(uint32_t slotID) {
+    DropFault(slotID);
     for (WEX::POSITION pos = m_mapTokenList.GetStartPosition(); pos != nullptr;) {
         auto* item = static_cast<CMivraTokenItem*>(m_mapTokenList.GetNextValue(pos));
         if (item->GetSlotID() == slotID) {
@@ -96,4 +99,19 @@ void CMivraTokenList::RemoveAll() {
     }
     m_mapTokenList.RemoveAll();
     m_pos = nullptr;
+    m_faults.clear();
+}
+
+void CMivraTokenList::SetFault(uint32_t slotID, uint32_t result) {
+    DropFault(slotID);
+    m_faults.push_back({slotID, result});
+}
+
+bool CMivraTokenList::HasFault(uint32_t slotID) const {
+    return std::any_of(m_faults.begin(), m_faults.end(),
+                       [slotID](const Fault& fault) { return fault.slotID == slotID; });
+}
+
+void CMivraTokenList::DropFault(uint32_t slotID) {
+    std::erase_if(m_faults, [slotID](const Fault& fault) { return fault.slotID == slotID; });
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "contract/TokenService.h"
 #include "token/CMivraTokenItem.h"
@@ -43,6 +44,17 @@ public:
     ConstIterator end() const { return ConstIterator(); }
     uint64_t GetCount() const { return m_mapTokenList.GetCount(); }
 
+    // Why a plugged key is missing from the list: the token service's result for the slot
+    // list (slot id 0) or for a key whose information could not be read.
+    struct Fault {
+        uint32_t slotID;
+        uint32_t result;
+    };
+    const std::vector<Fault>& GetFaults() const { return m_faults; }
+    // Replaces the slot's fault; Add, Remove and RemoveAll drop it.
+    void SetFault(uint32_t slotID, uint32_t result);
+    bool HasFault(uint32_t slotID) const;
+
     CMivraTokenItem* Lookup(uint32_t slotID);
     const CMivraTokenItem* Lookup(uint32_t slotID) const;
     // Replaces (destroys) any item stored under key.
@@ -51,6 +63,9 @@ public:
     void RemoveAll();
 
 private:
+    void DropFault(uint32_t slotID);
+
     WEX::POSITION m_pos = nullptr;
     Map m_mapTokenList;
+    std::vector<Fault> m_faults;
 };

@@ -81,6 +81,7 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenList_ZEDA() {
     uint32_t rv = 0;
     const std::vector<uint32_t> slots = QuerySlots(kSlotModeZEDA, &rv);
     if (rv != 0) {
+        m_ToKenList.SetFault(0, rv);
         return Publish();
     }
     WEX_TRACE(&WEX::wexTraceGeneral, 3, "LoadTokenList_ZEDA dwTokenCount %d",
@@ -102,6 +103,10 @@ void CMivraTokenManager::AddKeys(const std::vector<uint32_t>& slots,
     for (const uint32_t slotID : slots) {
         uint32_t rv = 0;
         const _S_DEV_CONFIG devConfig = ReadTokenInfo(slotID, &rv);
+        if (rv != 0) {
+            NoteUnreadable(slotID, rv);
+            continue;
+        }
         CMivraTokenItem* pItem = m_ToKenList.Add(slotID, slotID, &devConfig);
         if (inter.OpenSession(slotID) == 0) {
             loadEntries(pItem, inter);
@@ -115,7 +120,7 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::AddTokenList_ZEDA(uint32_t 
         return m_snapshot;
     }
     LoadBuffers buffers;
-    return AddKey_ZEDA(slotID, buffers) ? Publish() : m_snapshot;
+    return PublishAdded(AddKey_ZEDA(slotID, buffers), slotID);
 }
 
 CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenListWithSlotID_ZEDA(uint32_t slotID) {
@@ -124,13 +129,14 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenListWithSlotID_ZED
         return m_snapshot;
     }
     LoadBuffers buffers;
-    return AddKey_ZEDA(slotID, buffers) ? Publish() : m_snapshot;
+    return PublishAdded(AddKey_ZEDA(slotID, buffers), slotID);
 }
 
 bool CMivraTokenManager::AddKey_ZEDA(uint32_t slotID, LoadBuffers& buffers) {
     uint32_t rv = 0;
     const _S_DEV_CONFIG devConfig = ReadTokenInfo(slotID, &rv);
     if (rv != 0) {
+        NoteUnreadable(slotID, rv);
         return false;
     }
     CMivraTokenItem* pItem = m_ToKenList.Add(slotID, slotID, &devConfig);
@@ -180,9 +186,21 @@ void CMivraTokenManager::AddKeyPairEntry(CMivraTokenItem* pItem, CP11Inter& inte
                        vendorNumber, certBytes.empty() ? 0 : 1);
 }
 
+const CMivraTokenManager::TokenListPtr& CMivraTokenManager::PublishAdded(bool added,
+                                                                         uint32_t slotID) {
+    return added || m_ToKenList.HasFault(slotID) ? Publish() : m_snapshot;
+}
+
+void CMivraTokenManager::NoteUnreadable(uint32_t slotID, uint32_t result) {
+    // A key pulled meanwhile is not missing.
+    if (result != TOKEN_ERR_REMOVED) {
+        m_ToKenList.SetFault(slotID, result);
+    }
+}
+
 CMivraTokenManager::TokenListPtr CMivraTokenManager::RemoveTokenList(uint32_t slotID) {
     std::lock_guard lock(tokenSection);
-    if (m_ToKenList.Lookup(slotID) == nullptr) {
+    if (m_ToKenList.Lookup(slotID) == nullptr && !m_ToKenList.HasFault(slotID)) {
         return m_snapshot;
     }
     m_ToKenList.Remove(slotID);
@@ -221,6 +239,9 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenList() {
     m_ToKenList.RemoveAll();
     uint32_t rv = 0;
     const std::vector<uint32_t> slots = QuerySlots(kSlotModeCerts, &rv);
+    if (rv != 0) {
+        m_ToKenList.SetFault(0, rv);
+    }
     if (rv != 0 || slots.empty()) {
         return Publish();
     }
@@ -240,7 +261,7 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenListWithSlotID(uin
         return m_snapshot;
     }
     LoadBuffers buffers;
-    return AddKey(slotID, {false, true, true}, buffers) ? Publish() : m_snapshot;
+    return PublishAdded(AddKey(slotID, {false, true, true}, buffers), slotID);
 }
 
 CMivraTokenManager::TokenListPtr CMivraTokenManager::AddTokenList(uint32_t slotID) {
@@ -249,13 +270,14 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::AddTokenList(uint32_t slotI
         return m_snapshot;
     }
     LoadBuffers buffers;
-    return AddKey(slotID, {false, false, false}, buffers) ? Publish() : m_snapshot;
+    return PublishAdded(AddKey(slotID, {false, false, false}, buffers), slotID);
 }
 
 bool CMivraTokenManager::AddKey(uint32_t slotID, const CertLoadRules& rules, LoadBuffers& buffers) {
     uint32_t rv = 0;
     const _S_DEV_CONFIG devConfig = ReadTokenInfo(slotID, &rv);
     if (rv != 0) {
+        NoteUnreadable(slotID, rv);
         return false;
     }
     CMivraTokenItem* pItem = m_ToKenList.Add(slotID, slotID, &devConfig);

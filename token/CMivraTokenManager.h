@@ -14,8 +14,9 @@
 // each iterator with its own position; names have locked buffers, so copying one never
 // touches a shared count; deletions on an item work on the key by slot id.
 //
-// A key whose information, session or listing fails is listed with fewer or no entries; a
-// load is never aborted.
+// A key whose session or listing fails is listed with fewer or no entries; a key whose
+// information cannot be read is left out and named in the list's faults, as is a failed
+// slot query. A load is never aborted.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +87,11 @@ private:
     // when nothing was added.
     bool AddKey_ZEDA(uint32_t slotID, LoadBuffers& buffers);
     bool AddKey(uint32_t slotID, const CertLoadRules& rules, LoadBuffers& buffers);
+    // A new snapshot when the slot's key was added or named as unreadable; the caller holds
+    // the lock.
+    const TokenListPtr& PublishAdded(bool added, uint32_t slotID);
+    // Names the slot in the list's faults, unless its key was pulled.
+    void NoteUnreadable(uint32_t slotID, uint32_t result);
     static void LoadKeyEntries_ZEDA(CMivraTokenItem* pItem, CP11Inter& inter, LoadBuffers& buffers);
     static void AddKeyPairEntry(CMivraTokenItem* pItem, CP11Inter& inter, const tag_H_DATA& name,
                                 uint8_t keySpec, LoadBuffers& buffers);

@@ -4,6 +4,7 @@
 
 #include "sim/cli/CertificateMaker.h"
 #include "sim/cli/CredentialLoader.h"
+#include "sim/cli/PinPrompt.h"
 #include "sim/cli/UsageError.h"
 #include "sim/store/ContainerLayout.h"
 
@@ -29,7 +30,7 @@ std::vector<Command> ImportCommands::commands() {
     return {
         {"import",
          {"NAME"},
-         withTarget({{"file"}, {"key-file"}, {"password"}, {"vendor-byte"}}),
+         withTarget({{"file"}, {"key-file"}, {"password", true, true}, {"vendor-byte"}}),
          "import a certificate with its private key into a container",
          "Imports an RSA or SM2 certificate and its private key into a container of the key\n"
          "NAME: name marker, private key, public key and certificate, replacing those of the\n"
@@ -37,28 +38,32 @@ std::vector<Command> ImportCommands::commands() {
              kTargetHelp +
              "  --file FILE          certificate (PEM or DER), or PKCS#12 with the key\n"
              "  --key-file FILE      private key (PEM or DER) when FILE holds none\n"
-             "  --password TEXT      password of the PKCS#12 file or the encrypted PEM key\n" +
+             "  --password [TEXT]    password of the PKCS#12 file or the encrypted PEM key;\n"
+             "                       without a value it is read from standard input, or asked\n"
+             "                       for without echo on a terminal\n" +
              kVendorByteHelp,
          importCertAndKey},
         {"add-keypair",
          {"NAME"},
-         withTarget({{"key-file"}, {"password"}, {"generate"}, {"bits"}, {"vendor-byte"}}),
+         withTarget(
+             {{"key-file"}, {"password", true, true}, {"generate"}, {"bits"}, {"vendor-byte"}}),
          "add a key pair without a certificate",
          "Adds a key pair to a container of the key NAME without a certificate.\n" + kTargetHelp +
              "  --key-file FILE      private key (PEM, DER or PKCS#12)\n"
-             "  --password TEXT      its password\n"
+             "  --password [TEXT]    its password; without a value read as for import\n"
              "  --generate rsa|sm2   generate the pair instead\n"
              "  --bits N             RSA key size for --generate (1024 to 4096, default 2048)\n" +
              kVendorByteHelp,
          addKeyPair},
         {"add-cert",
          {"NAME"},
-         withTarget({{"file"}, {"password"}}),
+         withTarget({{"file"}, {"password", true, true}}),
          "add a certificate without a key",
          "Adds a certificate to a container of the key NAME without touching its keys.\n" +
              kTargetHelp +
              "  --file FILE          certificate (PEM, DER or PKCS#12)\n"
-             "  --password TEXT      password of a PKCS#12 file\n",
+             "  --password [TEXT]    password of a PKCS#12 file; without a value read as for\n"
+             "                       import\n",
          addCert},
     };
 }
@@ -76,12 +81,18 @@ void ImportCommands::report(const Target& where, const std::string& what, std::o
         << static_cast<int>(where.keySpec) << "\n";
 }
 
-EvpPkeyPtr ImportCommands::keyFromArgs(const CommandLine& args, EvpPkeyPtr fromCertFile) {
+std::optional<std::string> ImportCommands::passwordOf(const CommandLine& args) {
+    return PinPrompt::fromOption(args, PinPrompt::Secret::Password);
+}
+
+EvpPkeyPtr ImportCommands::keyFromArgs(const CommandLine& args,
+                                       const std::optional<std::string>& password,
+                                       EvpPkeyPtr fromCertFile) {
     const std::optional<std::string> keyFile = args.value("key-file");
     if (!keyFile) {
         return fromCertFile;
     }
-    EvpPkeyPtr key = CredentialLoader::load(*keyFile, args.value("password")).key;
+    EvpPkeyPtr key = CredentialLoader::load(*keyFile, password).key;
     if (!key) {
         throw std::runtime_error("\"" + *keyFile + "\" holds no private key");
     }
@@ -103,11 +114,13 @@ EvpPkeyPtr ImportCommands::generatedKey(const CommandLine& args) {
 void ImportCommands::importCertAndKey(KeyStore& store, const CommandLine& args, std::ostream& out) {
     const Target where = target(args);
     const std::string file = args.required("file");
-    CredentialLoader::Credentials found = CredentialLoader::load(file, args.value("password"));
+    // Read once: standard input holds it only once.
+    const std::optional<std::string> password = passwordOf(args);
+    CredentialLoader::Credentials found = CredentialLoader::load(file, password);
     if (!found.cert) {
         throw std::runtime_error("\"" + file + "\" holds no certificate");
     }
-    const EvpPkeyPtr key = keyFromArgs(args, std::move(found.key));
+    const EvpPkeyPtr key = keyFromArgs(args, password, std::move(found.key));
     if (!key) {
         throw std::runtime_error("\"" + file + "\" holds no private key; give one with --key-file");
     }
@@ -128,7 +141,8 @@ void ImportCommands::addKeyPair(KeyStore& store, const CommandLine& args, std::o
     if (args.has("generate") == args.has("key-file")) {
         throw UsageError("give exactly one of --key-file and --generate");
     }
-    const EvpPkeyPtr key = args.has("generate") ? generatedKey(args) : keyFromArgs(args, nullptr);
+    const EvpPkeyPtr key =
+        args.has("generate") ? generatedKey(args) : keyFromArgs(args, passwordOf(args), nullptr);
     store.modifyKey(args.positional(0), [&](VirtualKey& virtualKey) {
         ContainerLayout::putKeyPair(virtualKey, where.container, where.keySpec, key.get(),
                                     where.vendorByte);
@@ -139,7 +153,7 @@ void ImportCommands::addKeyPair(KeyStore& store, const CommandLine& args, std::o
 void ImportCommands::addCert(KeyStore& store, const CommandLine& args, std::ostream& out) {
     const Target where = target(args);
     const std::string file = args.required("file");
-    const X509Ptr cert = CredentialLoader::load(file, args.value("password")).cert;
+    const X509Ptr cert = CredentialLoader::load(file, passwordOf(args)).cert;
     if (!cert) {
         throw std::runtime_error("\"" + file + "\" holds no certificate");
     }

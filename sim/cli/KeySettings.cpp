@@ -13,10 +13,18 @@ constexpr uint64_t kU32Max = std::numeric_limits<uint32_t>::max();
 }
 
 std::vector<CommandLine::OptionSpec> KeySettings::options() {
-    return {{"label"},  {"serial"},          {"manufacturer"},
-            {"model"},  {"pin", true, true}, {"pin-never-set", false},
-            {"so-pin"}, {"tries"},           {"max-tries"},
-            {"flags"},  {"quick-login"},     {"dual-cert"},
+    return {{"label"},
+            {"serial"},
+            {"manufacturer"},
+            {"model"},
+            {"pin", true, true},
+            {"pin-never-set", false},
+            {"so-pin", true, true},
+            {"tries"},
+            {"max-tries"},
+            {"flags"},
+            {"quick-login"},
+            {"dual-cert"},
             {"language"}};
 }
 
@@ -30,8 +38,9 @@ std::string KeySettings::help() {
            "                       asked for without echo on a terminal, so that other users\n"
            "                       do not see it in the process list\n"
            "  --pin-never-set      mark the PIN as never set; without --pin the key has no PIN\n"
-           "  --so-pin PIN         set the security officer PIN (salted hash only); resets its\n"
-           "                       tries\n"
+           "  --so-pin [PIN]       set the security officer PIN (salted hash only); resets its\n"
+           "                       tries. Without a value it is read as --pin's is (after\n"
+           "                       the PIN when both are read)\n"
            "  --tries N            remaining PIN tries (0 blocks the PIN)\n"
            "  --max-tries N        maximum PIN tries, 1 to 15\n"
            "  --flags N            PKCS#11 token flags (decimal or 0x hex)\n"
@@ -41,11 +50,10 @@ std::string KeySettings::help() {
 }
 
 void KeySettings::applyPin(const CommandLine& args, VirtualKey& key) {
-    if (args.has("pin")) {
-        const std::optional<std::string> given = args.value("pin");
-        key.resetPin(given ? *given : PinPrompt::read());
+    if (const auto pin = PinPrompt::fromOption(args, PinPrompt::Secret::UserPin)) {
+        key.resetPin(*pin);
     }
-    if (const auto soPin = args.value("so-pin")) {
+    if (const auto soPin = PinPrompt::fromOption(args, PinPrompt::Secret::OfficerPin)) {
         key.resetSoPin(*soPin);
     }
     if (args.has("pin-never-set")) {

@@ -163,8 +163,10 @@ CK_RV P11CryptoCalls::generateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM_PT
     return CKR_OK;
 }
 
-CK_RV P11CryptoCalls::generateKey(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechanism) {
-    if (mechanism == nullptr) {
+CK_RV P11CryptoCalls::generateKey(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechanism,
+                                  CK_ATTRIBUTE_PTR templ, CK_ULONG attributeCount,
+                                  CK_OBJECT_HANDLE_PTR key) {
+    if (mechanism == nullptr || (templ == nullptr && attributeCount > 0) || key == nullptr) {
         return CKR_ARGUMENTS_BAD;
     }
     P11Token token(m_module, session);

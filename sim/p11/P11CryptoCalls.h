@@ -30,7 +30,8 @@ public:
                           CK_ATTRIBUTE_PTR publicTempl, CK_ULONG publicCount,
                           CK_ATTRIBUTE_PTR privateTempl, CK_ULONG privateCount,
                           CK_OBJECT_HANDLE_PTR publicKey, CK_OBJECT_HANDLE_PTR privateKey);
-    CK_RV generateKey(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechanism);
+    CK_RV generateKey(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechanism, CK_ATTRIBUTE_PTR templ,
+                      CK_ULONG attributeCount, CK_OBJECT_HANDLE_PTR key);
     CK_RV generateRandom(CK_SESSION_HANDLE session, CK_BYTE_PTR out, CK_ULONG length);
     // The generator seeds itself; a client's seed is not taken.
     CK_RV seedRandom(CK_SESSION_HANDLE session, CK_BYTE_PTR seed, CK_ULONG length);

@@ -114,10 +114,12 @@ P11_EXPORT CK_RV C_GenerateKeyPair(CK_SESSION_HANDLE session, CK_MECHANISM_PTR m
 }
 
 P11_EXPORT CK_RV C_GenerateKey(CK_SESSION_HANDLE session, CK_MECHANISM_PTR mechanism,
-                               CK_ATTRIBUTE_PTR /*templ*/, CK_ULONG /*attributeCount*/,
-                               CK_OBJECT_HANDLE_PTR /*key*/) {
-    return P11Guard::run(
-        [&] { return P11CryptoCalls(P11Module::instance()).generateKey(session, mechanism); });
+                               CK_ATTRIBUTE_PTR templ, CK_ULONG attributeCount,
+                               CK_OBJECT_HANDLE_PTR key) {
+    return P11Guard::run([&] {
+        return P11CryptoCalls(P11Module::instance())
+            .generateKey(session, mechanism, templ, attributeCount, key);
+    });
 }
 
 P11_EXPORT CK_RV C_GenerateRandom(CK_SESSION_HANDLE session, CK_BYTE_PTR out, CK_ULONG length) {

@@ -2,7 +2,8 @@
 // attributes read as their defaults. Private key objects are key references:
 // their handle and public attributes are visible without a login (key type, modulus, EC
 // point, vendor attributes), while their secret components are sensitive and never leave
-// the module. Other objects with CKA_PRIVATE true stay hidden until the user logs in.
+// the module; before a login only a search by container attributes finds them (P11Token).
+// Other objects with CKA_PRIVATE true stay hidden until the user logs in.
 #pragma once
 
 #include <optional>

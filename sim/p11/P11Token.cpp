@@ -6,6 +6,19 @@
 
 namespace ukeysim::p11 {
 
+namespace {
+
+bool namesContainer(const CK_ATTRIBUTE* templ, CK_ULONG attributeCount) {
+    for (CK_ULONG i = 0; i < attributeCount; ++i) {
+        if (templ[i].type == KeyObject::kKeySpec || templ[i].type == KeyObject::kContainerName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 P11Token::P11Token(P11Module& module, CK_SESSION_HANDLE session)
     : m_module(module), m_session(module.sessions().find(session)) {
     if (m_session == nullptr) {
@@ -76,9 +89,14 @@ const KeyObject& P11Token::object(CK_OBJECT_HANDLE handle, CK_RV invalidRv) cons
 }
 
 std::vector<CK_OBJECT_HANDLE> P11Token::find(const CK_ATTRIBUTE* templ, CK_ULONG attributeCount) {
+    // Private keys stay reachable by handle without a login, since the key model reads and
+    // clears containers before any; but only a search by container attributes finds them
+    // then. A standard client that finds no key knows to log in.
+    const bool showPrivate = isLoggedIn() || namesContainer(templ, attributeCount);
     std::vector<CK_OBJECT_HANDLE> found;
     for (const KeyObject* candidate : visibleObjects()) {
-        if (P11ObjectView(*candidate).matches(templ, attributeCount)) {
+        const P11ObjectView view(*candidate);
+        if ((showPrivate || !view.isPrivate()) && view.matches(templ, attributeCount)) {
             found.push_back(handleOf(candidate->id()));
         }
     }

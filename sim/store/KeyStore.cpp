@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "sim/store/AtomicFile.h"
@@ -162,9 +163,21 @@ std::vector<KeyStore::SlotEntry> KeyStore::readSlots() const {
     return slots;
 }
 
+std::vector<KeyStore::SlotEntry> KeyStore::pluggedSlotsLocked() const {
+    // A key is plugged once, in the lowest slot that names it; a slot naming a key without
+    // a file holds nothing.
+    std::set<std::string> seen;
+    std::vector<SlotEntry> slots = readSlots();
+    std::erase_if(slots, [this, &seen](const SlotEntry& s) {
+        return !VirtualKey::isValidName(s.keyName) || !seen.insert(s.keyName).second ||
+               !fs::exists(keyFile(s.keyName));
+    });
+    return slots;
+}
+
 std::string KeyStore::requireSlot(uint32_t slotId) const {
-    for (const SlotEntry& slot : readSlots()) {
-        if (slot.slotId == slotId && VirtualKey::isValidName(slot.keyName)) {
+    for (const SlotEntry& slot : pluggedSlotsLocked()) {
+        if (slot.slotId == slotId) {
             return slot.keyName;
         }
     }
@@ -174,7 +187,7 @@ std::string KeyStore::requireSlot(uint32_t slotId) const {
 std::vector<KeyStore::KeyListing> KeyStore::listKeys() const {
     FileLock lock(lockFile(), FileLock::Mode::Shared);
     std::map<std::string, uint32_t> slotOfName;
-    for (const SlotEntry& slot : readSlots()) {
+    for (const SlotEntry& slot : pluggedSlotsLocked()) {
         slotOfName.emplace(slot.keyName, slot.slotId);
     }
     std::vector<KeyListing> keys;
@@ -198,9 +211,7 @@ std::vector<KeyStore::KeyListing> KeyStore::listKeys() const {
 
 std::vector<KeyStore::SlotEntry> KeyStore::pluggedSlots() const {
     FileLock lock(lockFile(), FileLock::Mode::Shared);
-    std::vector<SlotEntry> slots = readSlots();
-    std::erase_if(slots, [](const SlotEntry& s) { return !VirtualKey::isValidName(s.keyName); });
-    return slots;
+    return pluggedSlotsLocked();
 }
 
 uint32_t KeyStore::slotOf(std::string_view name) const {

@@ -70,7 +70,8 @@ public:
 
     // Every key in the store, by name; damaged ones carry their error.
     std::vector<KeyListing> listKeys() const;
-    // Plugged keys by ascending slot id.
+    // Plugged keys by ascending slot id; a key named by several slot files is plugged in
+    // the lowest, and a slot naming a key without a file is left out.
     std::vector<SlotEntry> pluggedSlots() const;
     // 0 when the key is not plugged.
     uint32_t slotOf(std::string_view name) const;
@@ -110,6 +111,7 @@ private:
     VirtualKey loadKeyFile(std::string_view name) const;
     void modifyLocked(const std::string& name, const Change& change);
     std::vector<SlotEntry> readSlots() const;
+    std::vector<SlotEntry> pluggedSlotsLocked() const;
     std::string requireSlot(uint32_t slotId) const;
     static void requireKeyName(std::string_view name);
 

@@ -13,6 +13,7 @@
 
 #include "sim/store/KeyStore.h"
 #include "sim/store/LoginRegistry.h"
+#include "sim/store/StoreError.h"
 #include "sim/token/InotifyRecords.h"
 
 namespace ukeysim::token {
@@ -53,29 +54,62 @@ bool TokenEventStream::watch(const std::filesystem::path& storeFolder) {
     if (m_inotifyFd < 0) {
         return false;
     }
-    if (storeFolder == m_folder && m_slotsWatch >= 0) {
+    if (storeFolder == m_folder && isWatchingLocked()) {
         return true;
     }
-    for (int* wd : {&m_slotsWatch, &m_keysWatch}) {
+    // The watched folder went away: it is watched again once someone makes it (making it
+    // here would fight whoever is removing it), and what changed meanwhile is reported.
+    if (storeFolder == m_folder) {
+        dropWatchesLocked();
+        if (!storeExists(storeFolder) || !addWatchesLocked(storeFolder)) {
+            return false;
+        }
+        rescanLocked();
+        return true;
+    }
+    // Events of the store watched so far mean nothing for the new one.
+    dropWatchesLocked();
+    m_queue.clear();
+    if (!addWatchesLocked(storeFolder)) {
+        return false;
+    }
+    m_folder = storeFolder;
+    m_rescanDue = false;
+    // Taken after the watches exist, so a plug in between is reported twice at worst.
+    m_plugged.clear();
+    for (const KeyStore::SlotEntry& slot : KeyStore(storeFolder).pluggedSlots()) {
+        m_plugged.insert(slot.slotId);
+    }
+    return true;
+}
+
+bool TokenEventStream::isWatchingLocked() const {
+    return m_storeWatch >= 0 && m_slotsWatch >= 0 && m_keysWatch >= 0;
+}
+
+void TokenEventStream::dropWatchesLocked() {
+    for (int* wd : {&m_storeWatch, &m_slotsWatch, &m_keysWatch}) {
         if (*wd >= 0) {
             inotify_rm_watch(m_inotifyFd, *wd);
             *wd = -1;
         }
     }
+}
+
+bool TokenEventStream::addWatchesLocked(const std::filesystem::path& storeFolder) {
     // Opening the store creates its folders, so they can be watched before any key exists.
-    // Events of the store watched so far mean nothing for the new one.
-    m_queue.clear();
     const KeyStore store(storeFolder);
-    constexpr uint32_t kMask = IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM;
-    m_slotsWatch = inotify_add_watch(m_inotifyFd, store.slotsPath().c_str(), kMask);
-    m_keysWatch = inotify_add_watch(m_inotifyFd, store.keysPath().c_str(), IN_MOVED_TO);
-    m_folder = storeFolder;
-    // Taken after the watches exist, so a plug in between is reported twice at worst.
-    m_plugged.clear();
-    for (const KeyStore::SlotEntry& slot : store.pluggedSlots()) {
-        m_plugged.insert(slot.slotId);
+    constexpr uint32_t kGone = IN_DELETE_SELF | IN_MOVE_SELF;
+    // A change of the store folder's owner or mode may refuse the store, or mend it.
+    m_storeWatch = inotify_add_watch(m_inotifyFd, store.path().c_str(), kGone | IN_ATTRIB);
+    m_slotsWatch = inotify_add_watch(m_inotifyFd, store.slotsPath().c_str(),
+                                     IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | kGone);
+    m_keysWatch = inotify_add_watch(m_inotifyFd, store.keysPath().c_str(), IN_MOVED_TO | kGone);
+    if (!isWatchingLocked()) {
+        dropWatchesLocked();
+        return false;
     }
-    return m_slotsWatch >= 0 && m_keysWatch >= 0;
+    return true;
 }
 
 void TokenEventStream::append(const _S_EVENT_INFO& event) {
@@ -96,10 +130,18 @@ bool TokenEventStream::wait(_S_EVENT_INFO& event) {
         {
             const std::lock_guard lock(m_mutex);
             drainLocked();
+            // Events already taken go first: a rescan may fail while the store is refused.
+            if (m_queue.empty() && m_rescanDue && isWatchingLocked()) {
+                rescanLocked();
+                m_rescanDue = false;
+            }
             if (!m_queue.empty()) {
                 event = m_queue.front();
                 m_queue.pop_front();
                 return true;
+            }
+            if (!isWatchingLocked()) {
+                return false;
             }
         }
         blockUntilReadable();
@@ -129,7 +171,26 @@ void TokenEventStream::drainLocked() {
 }
 
 void TokenEventStream::translateLocked(int watch, uint32_t mask, std::string_view name) {
-    if ((mask & IN_Q_OVERFLOW) != 0) {
+    try {
+        translateRecordLocked(watch, mask, name);
+    } catch (const StoreError&) {
+        // The store cannot be read now (refused, for one); the records after this one are
+        // still taken, and the slots are compared once it can be read again.
+        m_rescanDue = true;
+    }
+}
+
+void TokenEventStream::translateRecordLocked(int watch, uint32_t mask, std::string_view name) {
+    const bool ours = watch == m_storeWatch || watch == m_slotsWatch || watch == m_keysWatch;
+    if (ours && (mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+        // A watched folder was removed or moved away: its keys are gone with it. The store
+        // is not opened here, since that would make again the folders being removed.
+        dropWatchesLocked();
+        reportLocked({});
+    } else if (watch == m_storeWatch && name.empty() && (mask & IN_ATTRIB) != 0) {
+        // Throws while the store is refused; the waits fail until it is mended.
+        const KeyStore check(m_folder);
+    } else if ((mask & IN_Q_OVERFLOW) != 0) {
         rescanLocked();
     } else if (name.empty() || name.front() == '.') {
         return;
@@ -174,6 +235,10 @@ void TokenEventStream::rescanLocked() {
     for (const KeyStore::SlotEntry& slot : KeyStore(m_folder).pluggedSlots()) {
         now.insert(slot.slotId);
     }
+    reportLocked(std::move(now));
+}
+
+void TokenEventStream::reportLocked(std::set<uint32_t> now) {
     for (const uint32_t slotId : m_plugged) {
         if (!now.contains(slotId)) {
             LoginRegistry::instance().logout(slotId);

@@ -93,6 +93,9 @@ TEST_F(P11CryptoTest, KeysAreCheckedBeforeUse) {
     CK_MECHANISM generate{0x80110000, nullptr, 0};
     CK_OBJECT_HANDLE key = 0;
     EXPECT_CKR(CKR_MECHANISM_INVALID, m_f->C_GenerateKey(m_session, &generate, nullptr, 0, &key));
+    // The arguments are checked before the mechanism.
+    EXPECT_CKR(CKR_ARGUMENTS_BAD, m_f->C_GenerateKey(m_session, &generate, nullptr, 1, &key));
+    EXPECT_CKR(CKR_ARGUMENTS_BAD, m_f->C_GenerateKey(m_session, &generate, nullptr, 0, nullptr));
 
     ASSERT_CKR(CKR_OK, m_f->C_Logout(m_session));
     EXPECT_CKR(CKR_USER_NOT_LOGGED_IN,

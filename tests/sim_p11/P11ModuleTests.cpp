@@ -18,10 +18,97 @@ TEST(P11FunctionListTest, EveryEntryIsFilledAndUnsupportedOnesSaySo) {
     for (size_t i = 0; i < entryCount; ++i) {
         EXPECT_NE(entries[i], nullptr) << "entry " << i;
     }
-    EXPECT_CKR(CKR_FUNCTION_NOT_SUPPORTED, f->C_InitToken(1, nullptr, 0, nullptr));
-    EXPECT_CKR(CKR_FUNCTION_NOT_SUPPORTED, f->C_DigestInit(1, nullptr));
-    EXPECT_CKR(CKR_FUNCTION_NOT_SUPPORTED, f->C_WaitForSlotEvent(0, nullptr, nullptr));
     EXPECT_CKR(CKR_ARGUMENTS_BAD, C_GetFunctionList(nullptr));
+}
+
+// Before C_Initialize only C_Initialize and C_GetFunctionList answer anything else; the
+// entries the key does not offer included.
+TEST(P11InitialiseTest, EveryOtherEntryNeedsAnInitialisedModule) {
+    CK_FUNCTION_LIST_PTR f = nullptr;
+    ASSERT_CKR(CKR_OK, C_GetFunctionList(&f));
+#define UNINITIALISED(call)            \
+    {                                  \
+#call, [f] { return f->call; } \
+    }
+    const std::vector<std::pair<const char*, std::function<CK_RV()>>> calls = {
+        UNINITIALISED(C_Finalize(nullptr)),
+        UNINITIALISED(C_GetInfo(nullptr)),
+        UNINITIALISED(C_GetSlotList(CK_TRUE, nullptr, nullptr)),
+        UNINITIALISED(C_GetSlotInfo(1, nullptr)),
+        UNINITIALISED(C_GetTokenInfo(1, nullptr)),
+        UNINITIALISED(C_GetMechanismList(1, nullptr, nullptr)),
+        UNINITIALISED(C_GetMechanismInfo(1, CKM_RSA_PKCS, nullptr)),
+        UNINITIALISED(C_InitToken(1, nullptr, 0, nullptr)),
+        UNINITIALISED(C_InitPIN(1, nullptr, 0)),
+        UNINITIALISED(C_SetPIN(1, nullptr, 0, nullptr, 0)),
+        UNINITIALISED(C_OpenSession(1, CKF_SERIAL_SESSION, nullptr, nullptr, nullptr)),
+        UNINITIALISED(C_CloseSession(1)),
+        UNINITIALISED(C_CloseAllSessions(1)),
+        UNINITIALISED(C_GetSessionInfo(1, nullptr)),
+        UNINITIALISED(C_GetOperationState(1, nullptr, nullptr)),
+        UNINITIALISED(C_SetOperationState(1, nullptr, 0, 0, 0)),
+        UNINITIALISED(C_Login(1, CKU_USER, nullptr, 0)),
+        UNINITIALISED(C_Logout(1)),
+        UNINITIALISED(C_CreateObject(1, nullptr, 0, nullptr)),
+        UNINITIALISED(C_CopyObject(1, 1, nullptr, 0, nullptr)),
+        UNINITIALISED(C_DestroyObject(1, 1)),
+        UNINITIALISED(C_GetObjectSize(1, 1, nullptr)),
+        UNINITIALISED(C_GetAttributeValue(1, 1, nullptr, 0)),
+        UNINITIALISED(C_SetAttributeValue(1, 1, nullptr, 0)),
+        UNINITIALISED(C_FindObjectsInit(1, nullptr, 0)),
+        UNINITIALISED(C_FindObjects(1, nullptr, 0, nullptr)),
+        UNINITIALISED(C_FindObjectsFinal(1)),
+        UNINITIALISED(C_EncryptInit(1, nullptr, 1)),
+        UNINITIALISED(C_Encrypt(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_EncryptUpdate(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_EncryptFinal(1, nullptr, nullptr)),
+        UNINITIALISED(C_DecryptInit(1, nullptr, 1)),
+        UNINITIALISED(C_Decrypt(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_DecryptUpdate(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_DecryptFinal(1, nullptr, nullptr)),
+        UNINITIALISED(C_DigestInit(1, nullptr)),
+        UNINITIALISED(C_Digest(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_DigestUpdate(1, nullptr, 0)),
+        UNINITIALISED(C_DigestKey(1, 1)),
+        UNINITIALISED(C_DigestFinal(1, nullptr, nullptr)),
+        UNINITIALISED(C_SignInit(1, nullptr, 1)),
+        UNINITIALISED(C_Sign(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_SignUpdate(1, nullptr, 0)),
+        UNINITIALISED(C_SignFinal(1, nullptr, nullptr)),
+        UNINITIALISED(C_SignRecoverInit(1, nullptr, 1)),
+        UNINITIALISED(C_SignRecover(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_VerifyInit(1, nullptr, 1)),
+        UNINITIALISED(C_Verify(1, nullptr, 0, nullptr, 0)),
+        UNINITIALISED(C_VerifyUpdate(1, nullptr, 0)),
+        UNINITIALISED(C_VerifyFinal(1, nullptr, 0)),
+        UNINITIALISED(C_VerifyRecoverInit(1, nullptr, 1)),
+        UNINITIALISED(C_VerifyRecover(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_DigestEncryptUpdate(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_DecryptDigestUpdate(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_SignEncryptUpdate(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_DecryptVerifyUpdate(1, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_GenerateKey(1, nullptr, nullptr, 0, nullptr)),
+        UNINITIALISED(C_GenerateKeyPair(1, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr)),
+        UNINITIALISED(C_WrapKey(1, nullptr, 1, 1, nullptr, nullptr)),
+        UNINITIALISED(C_UnwrapKey(1, nullptr, 1, nullptr, 0, nullptr, 0, nullptr)),
+        UNINITIALISED(C_DeriveKey(1, nullptr, 1, nullptr, 0, nullptr)),
+        UNINITIALISED(C_SeedRandom(1, nullptr, 0)),
+        UNINITIALISED(C_GenerateRandom(1, nullptr, 0)),
+        UNINITIALISED(C_GetFunctionStatus(1)),
+        UNINITIALISED(C_CancelFunction(1)),
+        UNINITIALISED(C_WaitForSlotEvent(CKF_DONT_BLOCK, nullptr, nullptr)),
+    };
+#undef UNINITIALISED
+    EXPECT_EQ(calls.size(), 66u);
+    for (const auto& [name, call] : calls) {
+        EXPECT_CKR(CKR_CRYPTOKI_NOT_INITIALIZED, call()) << name;
+    }
+}
+
+TEST_F(P11ModuleTest, UnsupportedEntriesSaySoOnceInitialised) {
+    EXPECT_CKR(CKR_FUNCTION_NOT_SUPPORTED, m_f->C_InitToken(m_slot, nullptr, 0, nullptr));
+    EXPECT_CKR(CKR_FUNCTION_NOT_SUPPORTED, m_f->C_DigestInit(1, nullptr));
+    EXPECT_CKR(CKR_FUNCTION_NOT_SUPPORTED, m_f->C_WaitForSlotEvent(0, nullptr, nullptr));
 }
 
 TEST(P11InitialiseTest, ArgumentsAndStateAreChecked) {

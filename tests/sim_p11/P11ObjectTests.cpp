@@ -17,8 +17,8 @@ TEST_F(P11SessionTest, NameMarkersAreFoundByTheirValue) {
 }
 
 TEST_F(P11SessionTest, FindHandsOutResultsInChunksAndChecksItsState) {
-    CK_OBJECT_CLASS privateKey = CKO_PRIVATE_KEY;
-    CK_ATTRIBUTE templ = attr(CKA_CLASS, privateKey);
+    CK_OBJECT_CLASS publicKey = CKO_PUBLIC_KEY;
+    CK_ATTRIBUTE templ = attr(CKA_CLASS, publicKey);
     CK_OBJECT_HANDLE handles[2];
     CK_ULONG got = 0;
     EXPECT_CKR(CKR_OPERATION_NOT_INITIALIZED, m_f->C_FindObjects(m_session, handles, 1, &got));
@@ -58,6 +58,40 @@ TEST_F(P11SessionTest, PrivateKeysShowTheirPublicPartsBeforeLogin) {
     // The secret is not a search criterion either.
     std::string anything = "x";
     EXPECT_TRUE(find({attrBytes(CKA_PRIVATE_EXPONENT, anything)}).empty());
+}
+
+// Standard clients find a private key only once logged in, and so know to log in; the key
+// model's searches by container attributes find them before.
+TEST_F(P11SessionTest, PrivateKeysAreFoundBeforeLoginOnlyByTheirContainer) {
+    CK_OBJECT_CLASS privateKey = CKO_PRIVATE_KEY;
+    CK_BYTE keySpec = 1;
+    const std::string container = "c1";
+    const struct {
+        const char* name;
+        std::vector<CK_ATTRIBUTE> templ;
+        size_t beforeLogin;
+    } searches[] = {
+        {"everything", {}, 0},
+        {"by class", {attr(CKA_CLASS, privateKey)}, 0},
+        {"by class and id", {attr(CKA_CLASS, privateKey), attrBytes(CKA_ID, container)}, 0},
+        {"by key spec", {attr(CKA_CLASS, privateKey), attr(0x80000003, keySpec)}, 2},
+        {"by container", {attr(CKA_CLASS, privateKey), attrBytes(kContainerName, container)}, 2},
+    };
+    const auto privateKeysFound = [this](const std::vector<CK_ATTRIBUTE>& templ) {
+        size_t count = 0;
+        for (const CK_OBJECT_HANDLE object : find(templ)) {
+            count += attribute(object, CKA_CLASS) == KeyObject::ulongValue(CKO_PRIVATE_KEY);
+        }
+        return count;
+    };
+    for (const auto& search : searches) {
+        EXPECT_EQ(privateKeysFound(search.templ), search.beforeLogin) << search.name;
+    }
+    std::string pin = TempStore::kPin;
+    ASSERT_CKR(CKR_OK, m_f->C_Login(m_session, CKU_USER,
+                                    reinterpret_cast<CK_UTF8CHAR_PTR>(pin.data()), pin.size()));
+    EXPECT_EQ(privateKeysFound({}), 3u);
+    EXPECT_EQ(privateKeysFound(searches[2].templ), 2u);
 }
 
 TEST_F(P11SessionTest, Sm2PrivateKeyHoldsTheUncompressedPoint) {

@@ -53,6 +53,8 @@ TEST_F(P11OfficerTest, OfficerLoginHasItsOwnTriesAndBlocks) {
     // The officer sees no private objects and cannot use private keys.
     const std::string hidden = "hidden";
     EXPECT_TRUE(find({attrBytes(CKA_LABEL, hidden)}).empty());
+    CK_OBJECT_CLASS privateKey = CKO_PRIVATE_KEY;
+    EXPECT_TRUE(find({attr(CKA_CLASS, privateKey)}).empty());
     CK_MECHANISM mechanism{CKM_SHA256_RSA_PKCS, nullptr, 0};
     EXPECT_CKR(CKR_USER_NOT_LOGGED_IN,
                m_f->C_SignInit(m_session, &mechanism, containerObject(CKO_PRIVATE_KEY, 1)));

@@ -22,7 +22,8 @@ id="$(printf c1 | od -An -tx1 | tr -d ' \n')"
 
 "$tool" --module "$module" -L | grep -q "Tool key" || fail "slot list"
 p11 -M | grep -q "SHA256-RSA-PKCS" || fail "mechanism list"
-p11 -O | grep -q "Private Key Object; RSA" || fail "private key not listed before login"
+if p11 -O | grep -q "Private Key Object"; then fail "private key listed before login"; fi
+p11 --login --pin 123456 -O | grep -q "Private Key Object; RSA" || fail "private key not listed after login"
 p11 --login --pin 123456 -O >/dev/null || fail "login"
 p11 --login --pin 123456 --test >/dev/null 2>&1 || fail "pkcs11-tool's own tests"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -157,6 +158,28 @@ TEST_F(KeyStoreTest, SlotIdsStartAtOneFillGapsAndStayWhilePlugged) {
     EXPECT_EQ(slots[1].slotId, 3u);
     EXPECT_THROW(store.readSlot(1), StoreError);
     EXPECT_THROW(store.readSlot(0), StoreError);
+}
+
+// Slot files that name a key plugged in a lower slot, or a key without a file, as a crash or
+// a hand-made store may leave them: the key is plugged once, the missing one not at all.
+TEST_F(KeyStoreTest, ASlotNamingAPluggedOrMissingKeyIsNoSlot) {
+    store.createKey(TempStore::makeKey("a", kPin));
+    ASSERT_EQ(store.plug("a"), 1u);
+    std::ofstream(store.slotsPath() / "4") << "a\n";
+    std::ofstream(store.slotsPath() / "5") << "ghost\n";
+    const std::vector<KeyStore::SlotEntry> slots = store.pluggedSlots();
+    ASSERT_EQ(slots.size(), 1u);
+    EXPECT_EQ(slots[0].slotId, 1u);
+    for (const uint32_t slot : {4u, 5u}) {
+        EXPECT_THROW(store.readSlot(slot), StoreError) << slot;
+    }
+    const std::vector<KeyStore::KeyListing> listed = store.listKeys();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].slotId, 1u);
+    // Pulling the key empties every slot that named it.
+    EXPECT_TRUE(store.pull("a"));
+    EXPECT_TRUE(store.pluggedSlots().empty());
+    EXPECT_FALSE(std::filesystem::exists(store.slotsPath() / "4"));
 }
 
 TEST_F(KeyStoreTest, PlugAndPullTouchOnlySlotFiles) {

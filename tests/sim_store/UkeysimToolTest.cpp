@@ -146,6 +146,38 @@ TEST_F(UkeysimToolTest, PinWithoutValueIsReadFromStandardInput) {
     EXPECT_NE(ok({"set", "--help"}).find("process list"), std::string::npos);
 }
 
+TEST_F(UkeysimToolTest, OfficerPinAndPasswordWithoutValueAreReadFromStandardInput) {
+    // Several secrets without a value come one line each: the PIN, then the officer PIN.
+    const ToolRun created = ToolRun::run(
+        temp.path(), {"create", "k", "--so-pin", "--pin", "--plug"}, "654321\nofficer-1\n");
+    ASSERT_EQ(created.exitCode, 0) << created.err;
+    const auto soPinIs = [this](const std::string& pin) {
+        VirtualKey key = temp.store().readKey("k");
+        return key.verifySoPin(pin).status == ukeysim::PinResult::Status::Ok;
+    };
+    EXPECT_TRUE(soPinIs("officer-1"));
+    EXPECT_EQ(temp.store().verifyPin(temp.store().slotOf("k"), "654321").status,
+              ukeysim::PinResult::Status::Ok);
+    const ToolRun set = ToolRun::run(temp.path(), {"set", "k", "--so-pin"}, "officer-2\n");
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_TRUE(soPinIs("officer-2"));
+
+    const EvpPkeyPtr key = CertificateMaker::generateRsa(2048);
+    const ukeysim::X509Ptr cert =
+        CertificateMaker::make({"P", "O", "CN"}, key.get(), nullptr, nullptr, false, 5, 10);
+    writeP12(file("id.p12"), cert.get(), key.get(), "p12-secret");
+    const ToolRun imported = ToolRun::run(
+        temp.path(), {"import", "k", "--container", "c1", "--file", file("id.p12"), "--password"},
+        "p12-secret\n");
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(count(temp.store().readKey("k"), CKO_CERTIFICATE, "c1", 1), 1u);
+    for (const char* command : {"create", "set"}) {
+        const std::string help = ok({command, "--help"});
+        EXPECT_NE(help.find("--so-pin [PIN]"), std::string::npos) << command;
+    }
+    EXPECT_NE(ok({"import", "--help"}).find("--password [TEXT]"), std::string::npos);
+}
+
 struct ImportCase {
     const char* name;
     bool sm2;
@@ -280,6 +312,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"set", "k", "--pin", "12"}, 2, "PIN must have 6 to 16"},
         BadCall{{"set", "k", "--so-pin", "12"}, 2, "PIN must have 6 to 16"},
         BadCall{{"set", "k", "--pin"}, 2, "needs the PIN on standard input"},
+        BadCall{{"set", "k", "--so-pin"}, 2, "needs the officer PIN on standard input"},
+        BadCall{{"import", "k", "--container", "c", "--file", "@id.p12", "--password"},
+                2,
+                "needs the password on standard input"},
         BadCall{{"set", "k", "--bogus", "1"}, 2, "unknown option --bogus"},
         BadCall{{"set", "k", "--label"}, 2, "needs a value"},
         BadCall{{"import", "k", "--file", "@junk.pem"}, 2, "--container is required"},

@@ -147,5 +147,97 @@ TEST_F(TokenEventTest, ReportedSlotsEqualTheStoreAfterTheWaiterStalledThroughASt
     EXPECT_EQ(reported, plugged);
 }
 
+// A wait on a store that cannot be watched fails at once instead of blocking.
+uint32_t waitResultWithin(std::chrono::seconds limit) {
+    auto waiting = std::async(std::launch::async, [] {
+        _S_EVENT_INFO event{};
+        return P11_TOKEN_WaitEvent(0, 0, &event);
+    });
+    if (waiting.wait_for(limit) != std::future_status::ready) {
+        _S_EVENT_INFO release{};
+        release.dwEventType = 999;
+        P11_TOKEN_AppendEvent(&release);
+        waiting.get();
+        return 0;
+    }
+    return waiting.get();
+}
+
+void setOthersMayWrite(const std::filesystem::path& folder, bool mayWrite) {
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::others_write,
+        mayWrite ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+}
+
+TEST_F(TokenEventTest, AStoreRemovedAndMadeAgainIsWatchedAgain) {
+    std::filesystem::remove_all(m_temp.path());
+    const _S_EVENT_INFO pulled = nextEvent();
+    EXPECT_EQ(pulled.dwEventType, SLOT_DEVICEREMOVE);
+    EXPECT_EQ(pulled.dwSlotID, m_slot);
+    // Nothing to watch until the store is made again; the folder is not made by waiting.
+    EXPECT_NE(waitResultWithin(std::chrono::seconds(5)), 0u);
+    EXPECT_FALSE(std::filesystem::exists(m_temp.path()));
+
+    ASSERT_TRUE(runUkeysim({"create", "k3", "--pin", "123456", "--plug"}));
+    const _S_EVENT_INFO plugged = nextEvent();
+    EXPECT_EQ(plugged.dwEventType, SLOT_DEVICEARRIVAL);
+    EXPECT_EQ(plugged.dwSlotID, 1u);
+    auto waiting = std::async(std::launch::async, [this] { return nextEvent(); });
+    ASSERT_TRUE(runUkeysim({"pull", "k3"}));
+    EXPECT_EQ(waiting.get().dwEventType, SLOT_DEVICEREMOVE);
+}
+
+TEST_F(TokenEventTest, APullWhileTheStoreIsRefusedIsReportedOnceItIsMended) {
+    setOthersMayWrite(m_temp.path(), true);
+    // A change the stream cannot read in the refused store, then a pull.
+    m_temp.store().modifyKey("k1", [](VirtualKey& key) { key.label = "changed"; });
+    m_temp.store().pull("k1");
+    std::set<uint32_t> events;
+    for (int attempt = 0; attempt < 3 && !events.contains(SLOT_DEVICEREMOVE); ++attempt) {
+        _S_EVENT_INFO event{};
+        if (P11_TOKEN_WaitEvent(0, 0, &event) == 0) {
+            events.insert(event.dwEventType);
+        }
+    }
+    setOthersMayWrite(m_temp.path(), false);
+    EXPECT_TRUE(events.contains(SLOT_DEVICEREMOVE));
+    auto waiting = std::async(std::launch::async, [this] { return nextEvent(); });
+    ASSERT_TRUE(runUkeysim({"plug", "k2"}));
+    const _S_EVENT_INFO plugged = waiting.get();
+    EXPECT_EQ(plugged.dwEventType, SLOT_DEVICEARRIVAL);
+}
+
+// So that a waiter learns of it: the store folder's mode is all that changes.
+TEST_F(TokenEventTest, AStoreRefusedWhileWatchedFailsTheWaitsUntilMended) {
+    setOthersMayWrite(m_temp.path(), true);
+    EXPECT_NE(waitResultWithin(std::chrono::seconds(5)), 0u);
+    EXPECT_NE(waitResultWithin(std::chrono::seconds(5)), 0u);
+    setOthersMayWrite(m_temp.path(), false);
+    ASSERT_TRUE(runUkeysim({"plug", "k2"}));
+    // Then the keys are read again, as after any rescan.
+    const _S_EVENT_INFO plugged = nextEvent();
+    EXPECT_EQ(plugged.dwEventType, SLOT_DEVICEARRIVAL);
+    EXPECT_EQ(plugged.dwSlotID, 2u);
+    EXPECT_EQ(nextEvent().dwEventType, DATA_ADDCERT);
+}
+
+TEST(TokenEventRefusedTest, AStoreRefusedAtFirstIsWatchedOnceMended) {
+    TempStore temp;
+    temp.createKey("k1", false);
+    setOthersMayWrite(temp.path(), true);
+    EXPECT_NE(P11_TOKEN_ContextInit(), 0u);
+    EXPECT_NE(waitResultWithin(std::chrono::seconds(5)), 0u);
+    setOthersMayWrite(temp.path(), false);
+    ASSERT_EQ(P11_TOKEN_ContextInit(), 0u);
+    auto waiting = std::async(std::launch::async, [] {
+        _S_EVENT_INFO event{};
+        EXPECT_EQ(P11_TOKEN_WaitEvent(0, 0, &event), 0u);
+        return event;
+    });
+    ASSERT_TRUE(runUkeysim({"plug", "k1"}));
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(waiting.get().dwEventType, SLOT_DEVICEARRIVAL);
+}
+
 }  // namespace
 }  // namespace ukeysim::testing

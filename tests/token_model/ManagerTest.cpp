@@ -136,6 +136,35 @@ TEST_F(TokenManager, FailedSlotQueryEmptiesTheList) {
 
     EXPECT_EQ(list->GetCount(), 0u);
     EXPECT_EQ(m_manager.GetTokenList()->GetCount(), 0u);
+    // The list says why it is empty, until a reload succeeds.
+    ASSERT_EQ(list->GetFaults().size(), 1u);
+    EXPECT_EQ(list->GetFaults()[0].slotID, 0u);
+    EXPECT_NE(list->GetFaults()[0].result, 0u);
+    EXPECT_TRUE(m_manager.LoadTokenList_ZEDA()->GetFaults().empty());
+}
+
+// A plugged key whose file is damaged is left out of the list, which names its slot and the
+// token service's result, on a full reload and on its arrival alike.
+TEST_F(TokenManager, AKeyThatCannotBeReadIsLeftOutAndNamed) {
+    PlugCompleteKey("good");
+    Keys().CreateKey("bad", "Bad", "SN0002");
+    const uint32_t bad = Keys().Plug("bad");
+    std::ofstream(Keys().Store().keyFile("bad"), std::ios::trunc) << "{";
+    const auto expectNamed = [bad](const CMivraTokenManager::TokenListPtr& list) {
+        EXPECT_EQ(list->GetCount(), 1u);
+        EXPECT_EQ(list->Lookup(bad), nullptr);
+        ASSERT_EQ(list->GetFaults().size(), 1u);
+        EXPECT_EQ(list->GetFaults()[0].slotID, bad);
+        EXPECT_EQ(list->GetFaults()[0].result, static_cast<uint32_t>(TOKEN_ERR_DEVICE));
+    };
+    expectNamed(m_manager.LoadTokenList_ZEDA());
+    expectNamed(m_manager.AddTokenList_ZEDA(bad));
+    // Its copy in a snapshot stays whole while the list changes.
+    const auto held = m_manager.GetTokenList();
+    // Pulled, it is no longer missing.
+    Keys().Pull("bad");
+    EXPECT_TRUE(m_manager.RemoveTokenList(bad)->GetFaults().empty());
+    EXPECT_EQ(held->GetFaults().size(), 1u);
 }
 
 TEST_F(TokenManager, AddKeepsAListedKeyAndSlotReloadReplacesIt) {

@@ -89,6 +89,21 @@ TEST_F(DiagnosticsReportTest, WithoutKeysTheReportStillDescribesTheMachine) {
     EXPECT_TRUE(text.contains(QStringLiteral("  Library: ")));
 }
 
+TEST_F(DiagnosticsReportTest, KeysMissingFromTheListAreNamedWithTheServicesAnswer) {
+    CMivraTokenList keys;
+    keys.SetFault(0, TOKEN_ERR_DEVICE);
+    keys.SetFault(3, TOKEN_ERR_DEVICE);
+    const QString text = DiagnosticsReport::make(&keys, 0);
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Slot list: not given, token service error 0xE011000F")))
+        << text.toStdString();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Key in slot 3: not read, token service error 0xE011000F")))
+        << text.toStdString();
+    EXPECT_FALSE(
+        DiagnosticsReport::make(nullptr, 0).contains(QStringLiteral("token service error")));
+}
+
 TEST_F(DiagnosticsReportTest, CopyAndSaveButtonsGiveTheReport) {
     openDemoStore();
     QDialog* check = openCheckWindow();

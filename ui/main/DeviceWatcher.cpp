@@ -1,5 +1,6 @@
 #include "ui/main/DeviceWatcher.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,9 @@ namespace {
 // the notification starts see the key as it is now.
 constexpr uint32_t kCleanCacheAll = 3;
 constexpr uint32_t kTraceLevel = 5;
+// A failed wait is tried again after this, doubled with each failure up to the longest.
+constexpr std::chrono::milliseconds kFirstRetryDelay(100);
+constexpr std::chrono::milliseconds kLongestRetryDelay(2000);
 
 }  // namespace
 
@@ -23,13 +27,35 @@ void DeviceWatcher::start() {
 }
 
 void DeviceWatcher::deviceChangeThread() {
+    unsigned failures = 0;
+    bool listAnswered = true;
     for (;;) {
         _S_EVENT_INFO event = {};
-        if (P11_TOKEN_WaitEvent(0, 0, &event) != 0) {
-            return;
+        if (P11_TOKEN_WaitEvent(0, 0, &event) == 0) {
+            failures = 0;
+            handleEvent(event);
+            continue;
         }
-        handleEvent(event);
+        // The wait fails while the key store cannot be read or is gone: it is tried again
+        // later. Events may have been missed, so the list is reloaded once the service
+        // watches again, and whenever it starts or stops answering while the wait fails.
+        std::this_thread::sleep_for(retryDelay(failures++));
+        const bool answers = P11_TOKEN_ContextInit() == 0 && slotListAnswers();
+        if (failures == 1 || answers != listAnswered) {
+            listAnswered = answers;
+            NotificationCenter::defaultCenter().postNotification(
+                DeviceNotifications::kXOVDeviceRefresh);
+        }
     }
+}
+
+std::chrono::milliseconds DeviceWatcher::retryDelay(unsigned failures) {
+    return std::min(kFirstRetryDelay * (1u << std::min(failures, 8u)), kLongestRetryDelay);
+}
+
+bool DeviceWatcher::slotListAnswers() {
+    uint64_t count = 0;
+    return P11_TOKEN_GetSlotList(0, nullptr, &count) == 0;
 }
 
 void DeviceWatcher::handleEvent(const _S_EVENT_INFO& event) {

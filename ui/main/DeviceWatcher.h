@@ -2,6 +2,7 @@
 // service for key events and posts a notification for each.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 struct _S_EVENT_INFO;
@@ -11,10 +12,14 @@ public:
     DeviceWatcher() = delete;
 
     // Starts the thread on the first call; later calls do nothing. The thread is never
-    // joined: it blocks in the token service until a wait fails or the process ends.
+    // joined: it blocks in the token service until the process ends; a failed wait is
+    // tried again after a bounded delay.
     static void start();
 
 private:
     static void deviceChangeThread();
+    static std::chrono::milliseconds retryDelay(unsigned failures);
+    // The token service lists the slots (the wait may fail while it does).
+    static bool slotListAnswers();
     static void handleEvent(const _S_EVENT_INFO& event);
 };

@@ -166,6 +166,11 @@ private:
     void onMainThread(std::function<void()> work);
     void setListButtonsEnabled(bool enabled, bool withSystemInfo);
 
+    // The status line that says why plugged keys are missing from the list; hidden when
+    // none is.
+    void showKeyListFaults();
+    QString keyListFaultText(const CMivraTokenList& list) const;
+
     // Key tree.
     void clearOutlineView();
     void addTokenToOutLineView();

@@ -98,6 +98,7 @@ void MivraToolsController::refreshUILanguage() {
             m_changeButtonSetsPin ? XOV_KEY("STR_ID_SETPIN") : XOV_KEY("STR_ID_CHANGEPIN")));
     }
     showPinState();
+    showKeyListFaults();
 
     retitleTabs();
     refreshAccessibleTexts();

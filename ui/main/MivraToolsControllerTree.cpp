@@ -63,6 +63,7 @@ void MivraToolsController::addTokenToOutLineView() {
     if (rootNode->numberOfChildren() > 0) {
         clearOutlineView();
     }
+    showKeyListFaults();
     TreeNode::OwnedNodes nodes = keyNodes();
     if (nodes.empty()) {
         return;
@@ -76,6 +77,7 @@ void MivraToolsController::addTokenToOutLineView() {
 }
 
 void MivraToolsController::updateOutlineView() {
+    showKeyListFaults();
     TreeNode::OwnedNodes nodes = keyNodes();
     const QStringList namesBefore = keyNames();
     // Held until the selection no longer points into them.
@@ -120,7 +122,7 @@ TreeNode::OwnedNodes MivraToolsController::keyNodes() const {
     if (!list) {
         return nodes;
     }
-    // Every key is shown, also one whose label or serial number could not be read.
+    // Every listed key is shown, also one whose label or serial number is empty.
     int tokenIndex = 0;
     for (const CMivraTokenItem& item : *list) {
         const _TOKEN_P11INTO& info = item.GetTokenInfo()->m_devConfig.appInfoRW.p11Info;

@@ -129,6 +129,12 @@ void DiagnosticsReport::writeKeys(QTextStream& out, const CMivraTokenList* keys,
     if (keys == nullptr) {
         return;
     }
+    for (const CMivraTokenList::Fault& fault : keys->GetFaults()) {
+        out << (fault.slotID == 0 ? QStringLiteral("Slot list: not given")
+                                  : QStringLiteral("Key in slot %1: not read").arg(fault.slotID))
+            << ", token service error 0x"
+            << QStringLiteral("%1").arg(fault.result, 8, 16, QLatin1Char('0')).toUpper() << '\n';
+    }
     for (const CMivraTokenItem& key : *keys) {
         writeKey(out, key, now);
     }

@@ -1,0 +1,59 @@
+// The status line about plugged keys the list could not show: the slot list refused, or a
+// key whose information could not be read.
+#include <QLabel>
+#include <QStatusBar>
+
+#include "contract/TokenService.h"
+#include "contract/XOVLocalized.h"
+#include "token/CMivraTokenList.h"
+#include "ui/main/MivraToolsController.h"
+
+namespace {
+
+const QString kFaultLabelName = QStringLiteral("lblKeyListFault");
+
+QString resultText(uint32_t result) {
+    return QStringLiteral("0x") +
+           QStringLiteral("%1").arg(result, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+void MivraToolsController::showKeyListFaults() {
+    const TokenList list = pTokenList.load();
+    const QString text = list ? keyListFaultText(*list) : QString();
+    auto* label = findChild<QLabel*>(kFaultLabelName);
+    if (label == nullptr && text.isEmpty()) {
+        return;
+    }
+    if (label == nullptr) {
+        label = new QLabel(this);
+        label->setObjectName(kFaultLabelName);
+        label->setWordWrap(true);
+        label->setContentsMargins(6, 2, 6, 2);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statusBar()->addWidget(label, 1);
+    }
+    label->setText(text);
+    statusBar()->setVisible(!text.isEmpty());
+}
+
+QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) const {
+    const auto localized = [this](const char* key) {
+        return XOVLocalized::localizedStringForKey(QLatin1String(key), _lang);
+    };
+    QStringList lines;
+    for (const CMivraTokenList::Fault& fault : list.GetFaults()) {
+        if (fault.slotID != 0) {
+            lines << localized(XOV_KEY("STR_ID_KEYLIST_UNREADABLE"))
+                         .arg(QString::number(fault.slotID), resultText(fault.result));
+            continue;
+        }
+        // The service's answer when its key store is refused says so.
+        lines << localized(fault.result == TOKEN_ERR_DEVICE
+                               ? XOV_KEY("STR_ID_KEYLIST_REFUSED_STORE")
+                               : XOV_KEY("STR_ID_KEYLIST_REFUSED"))
+                     .arg(resultText(fault.result));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
