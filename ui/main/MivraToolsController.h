@@ -26,6 +26,7 @@
 #include "ui/ops/ClearKeyOperation.h"
 #include "ui/ops/DeleteCertOperation.h"
 #include "ui/ops/SetPinOperation.h"
+#include "ui/ops/UnblockPinOperation.h"
 #include "ui/ops/VerifyPinOperation.h"
 #include "ui/ops/ViewCertOperation.h"
 #include "ui/ops/ViewKeyInfoOperation.h"
@@ -83,6 +84,7 @@ public:
     void btnChangeLabel() { m_changeLabel.btnChangeLabel(); }
     void btnViewKeyInfo() { m_viewKeyInfo.btnViewKeyInfo(); }
     void btnClearKeyInfo() { m_clearKey.btnClearKeyInfo(); }
+    void btnInitPin() { m_unblockPin.btnInitPin(); }
     void btnWebLogin() { m_webLogin.btnWebLogin(); }
     // Opens the bank's site when the first key's quick-login flag is set; from any thread.
     void openWebUrlWithSafari() { m_webLogin.openWebUrlWithSafari(); }
@@ -146,6 +148,9 @@ private:
     void setPinButtonsMode(bool setMode);
     void pinButtonClicked(const QPushButton* button);
     void showPinState();
+    // The unblock and status check buttons: their actions and rules.
+    void connectCheckActions();
+    void setInitButtonEnabled();
 
     // Actions.
     void btnRefresh();
@@ -195,6 +200,7 @@ private:
     ChangeLabelOperation m_changeLabel{*this};
     ViewKeyInfoOperation m_viewKeyInfo{*this};
     ClearKeyOperation m_clearKey{*this};
+    UnblockPinOperation m_unblockPin{*this};
     const bool m_quickLoginEnabled;
     WebLoginOperation m_webLogin;
     SystemCheckOperation m_systemCheck{*this};
