@@ -67,6 +67,7 @@ const DialogCase kDialogs[] = {
          t.chooseCertificate("测试用户 SM2");
          t.press("mBtnViewCert");
      }},
+    {"KeyStatusCheck", [](DialogAuditTest& t) { t.press("mBtnSysCheck"); }},
     {"UnblockPin",
      [](DialogAuditTest& t) {
          t.blockPin();

@@ -30,6 +30,7 @@
 #include "ui/ops/VerifyPinOperation.h"
 #include "ui/ops/ViewCertOperation.h"
 #include "ui/ops/ViewKeyInfoOperation.h"
+#include "ui/tools/KeyStatusOperation.h"
 #include "ui/tools/SystemCheckOperation.h"
 #include "ui/tools/WebLoginOperation.h"
 
@@ -85,6 +86,7 @@ public:
     void btnViewKeyInfo() { m_viewKeyInfo.btnViewKeyInfo(); }
     void btnClearKeyInfo() { m_clearKey.btnClearKeyInfo(); }
     void btnInitPin() { m_unblockPin.btnInitPin(); }
+    void btnSysCheck() { m_keyStatus.btnSysCheck(); }
     void btnWebLogin() { m_webLogin.btnWebLogin(); }
     // Opens the bank's site when the first key's quick-login flag is set; from any thread.
     void openWebUrlWithSafari() { m_webLogin.openWebUrlWithSafari(); }
@@ -150,7 +152,7 @@ private:
     void showPinState();
     // The unblock and status check buttons: their actions and rules.
     void connectCheckActions();
-    void setInitButtonEnabled();
+    void setCheckButtonsEnabled();
 
     // Actions.
     void btnRefresh();
@@ -204,6 +206,7 @@ private:
     const bool m_quickLoginEnabled;
     WebLoginOperation m_webLogin;
     SystemCheckOperation m_systemCheck{*this};
+    KeyStatusOperation m_keyStatus{*this, [this] { btnClearKeyInfo(); }};
     // Which operation each PIN button runs now.
     bool m_verifyButtonSetsPin = false;
     bool m_changeButtonSetsPin = false;

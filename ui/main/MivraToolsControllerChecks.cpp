@@ -1,4 +1,5 @@
-// The buttons that check the chosen key and mend its PIN: the unblock with the officer PIN.
+// The buttons that check the chosen key and mend its PIN: the status check and the unblock
+// with the officer PIN.
 #include <QPushButton>
 
 #include "token/CMivraTokenItem.h"
@@ -7,10 +8,12 @@
 
 void MivraToolsController::connectCheckActions() {
     connect(m_ui->mBtnInit, &QPushButton::clicked, this, &MivraToolsController::btnInitPin);
+    connect(m_ui->mBtnSysCheck, &QPushButton::clicked, this, &MivraToolsController::btnSysCheck);
 }
 
-void MivraToolsController::setInitButtonEnabled() {
+void MivraToolsController::setCheckButtonsEnabled() {
     const TokenItem item = selectedTokenItem();
+    m_ui->mBtnSysCheck->setEnabled(item != nullptr);
     m_ui->mBtnInit->setEnabled(item &&
                                UnblockPinOperation::canUnblock(item->GetTokenInfo()->m_devConfig));
 }

@@ -85,9 +85,13 @@ void SysInfoWindowController::applyLanguage() {
     arrayController->removeRows(0, arrayController->rowCount());
     arrayController->setHorizontalHeaderLabels(
         {localized("STR_CHECK_LIST_COLUMN1"), localized("STR_CHECK_LIST_COLUMN2")});
-    const QStyle* style = QApplication::style();
-    const QIcon state = style->standardIcon(m_isConnected ? QStyle::SP_DialogApplyButton
-                                                          : QStyle::SP_MessageBoxWarning);
+    // A key whose PIN is blocked has not passed: it cannot be used until it is unblocked.
+    const bool passed = m_isConnected && m_remainTimes > 0;
+    const QIcon state = QApplication::style()->standardIcon(passed ? QStyle::SP_DialogApplyButton
+                                                                   : QStyle::SP_MessageBoxWarning);
+    const char* result = !m_isConnected ? "Dlg_SysCheck_value3"
+                         : passed       ? "Dlg_SysCheck_Success"
+                                        : "Dlg_SysCheck_PinBlocked";
     addRow("STR_CHECK_LIST_ITEM1", SystemEnvironment::GetSystemsVersion());
     addRow("STR_CHECK_LIST_ITEM2", browserText());
     addRow("STR_CHECK_LIST_ITEM3", QString::fromLatin1(buildconfig::kVersion));
@@ -96,8 +100,7 @@ void SysInfoWindowController::applyLanguage() {
            m_isConnected
                ? QStringLiteral("%1 %2").arg(m_serialNumber, localized("Dlg_SysCheck_value1"))
                : localized("Dlg_SysCheck_value5"));
-    addRow("STR_CHECK_LIST_ITEM6",
-           localized(m_isConnected ? "Dlg_SysCheck_Success" : "Dlg_SysCheck_value3"), state);
+    addRow("STR_CHECK_LIST_ITEM6", localized(result), state);
     m_ui->tableView->resizeColumnToContents(0);
     OutlineViewExtensions::selectItems(*m_ui->tableView, {arrayController->index(0, 0)}, false);
 }
