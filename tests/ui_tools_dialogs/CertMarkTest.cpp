@@ -20,14 +20,14 @@ constexpr long kDay = 24 * 60 * 60;
 
 using X509Owner = std::unique_ptr<X509, decltype(&X509_free)>;
 
-// A self-signed certificate valid from startDays to endDays from now.
-X509Owner certificate(const char* commonName, long startDays, long endDays) {
+// A self-signed certificate valid from startSeconds to endSeconds from now.
+X509Owner certificateSeconds(const char* commonName, long startSeconds, long endSeconds) {
     X509Owner cert(X509_new(), &X509_free);
     EVP_PKEY* key = ukeysim::testing::TempStore::rsaKey();
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), startDays * kDay);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), endDays * kDay);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), startSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), endSeconds);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
@@ -35,6 +35,11 @@ X509Owner certificate(const char* commonName, long startDays, long endDays) {
     X509_set_pubkey(cert.get(), key);
     X509_sign(cert.get(), key, EVP_sha256());
     return cert;
+}
+
+// A self-signed certificate valid from startDays to endDays from now.
+X509Owner certificate(const char* commonName, long startDays, long endDays) {
+    return certificateSeconds(commonName, startDays * kDay, endDays * kDay);
 }
 
 QString text(const char* key) {
@@ -50,7 +55,9 @@ protected:
 
     void putCertificate(const std::string& key, const char* commonName, long startDays,
                         long endDays) {
-        const X509Owner cert = certificate(commonName, startDays, endDays);
+        putCertificate(key, commonName, certificate(commonName, startDays, endDays));
+    }
+    void putCertificate(const std::string& key, const char* commonName, const X509Owner& cert) {
         store.store().modifyKey(key, [&](ukeysim::VirtualKey& k) {
             ukeysim::ContainerLayout::putKeyPair(k, commonName, 1,
                                                  ukeysim::testing::TempStore::rsaKey(), 7);
@@ -118,6 +125,25 @@ TEST_F(CertMarkTest, ExpiredFutureAndExpiringCertificatesAreMarkedAndSayWhy) {
     EXPECT_FALSE(mark("expired", Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_FALSE(mark("expired", Qt::DecorationRole, 1).isValid()) << "icon in the first column";
     EXPECT_FALSE(mark("valid", Qt::DecorationRole).isValid());
+}
+
+TEST_F(CertMarkTest, MarksFollowTheClockWithoutARefresh) {
+    createKey({"clock"});
+    // Ends in a few seconds: expiring now, expired then.
+    putCertificate("clock", "ending", certificateSeconds("ending", -kDay, 5));
+    putCertificate("clock", "lasting", -10, 300);
+    plug("clock");
+    openWindow(1);
+    WAIT_UNTIL(certTable()->model()->rowCount() == 2);
+    const QColor expiring = mark("ending", Qt::ForegroundRole).value<QColor>();
+    ASSERT_TRUE(expiring.isValid());
+    int repaints = 0;
+    QObject::connect(certTable()->model(), &QAbstractItemModel::dataChanged,
+                     [&repaints] { ++repaints; });
+    WAIT_UNTIL(repaints > 0);
+    EXPECT_NE(mark("ending", Qt::ForegroundRole).value<QColor>(), expiring);
+    EXPECT_EQ(mark("ending", Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 1),
+              text("STR_ID_CERT_EXPIRED").arg(endTime("ending")));
 }
 
 TEST_F(CertMarkTest, WarningPeriodIsASetting) {

@@ -42,6 +42,7 @@ class ComboBoxDataSource;
 class CertTableDataSource;
 class QComboBox;
 class QPushButton;
+class QTimer;
 class SimpleTreeNode;
 class TreeNode;
 
@@ -153,6 +154,10 @@ private:
     // The unblock and status check buttons: their actions and rules.
     void connectCheckActions();
     void setCheckButtonsEnabled();
+    // The table's validity marks follow the clock: a timer to the next moment a shown
+    // certificate's mark changes repaints the rows then.
+    void scheduleMarkChange();
+    void repaintMarks();
 
     // Actions.
     void btnRefresh();
@@ -207,6 +212,7 @@ private:
     WebLoginOperation m_webLogin;
     SystemCheckOperation m_systemCheck{*this};
     KeyStatusOperation m_keyStatus{*this, [this] { btnClearKeyInfo(); }};
+    QTimer* m_markTimer = nullptr;
     // Which operation each PIN button runs now.
     bool m_verifyButtonSetsPin = false;
     bool m_changeButtonSetsPin = false;
