@@ -9,7 +9,10 @@
 
 #include <memory>
 
+#include <QTableWidget>
+
 #include "MainWindowFixture.h"
+#include "ModalDriver.h"
 #include "cert/CertValidity.h"
 #include "contract/XOVLocalized.h"
 #include "ui/common/CertValidityMark.h"
@@ -146,6 +149,34 @@ TEST_F(CertMarkTest, MarksFollowTheClockWithoutARefresh) {
               text("STR_ID_CERT_EXPIRED").arg(endTime("ending")));
 }
 
+TEST_F(CertMarkTest, TheViewerMarksAnExpiringCertificateAsTheTableDoes) {
+    createKey({"viewer"});
+    putCertificate("viewer", "expiring", -10, 5);
+    plug("viewer");
+    openWindow(1);
+    WAIT_UNTIL(certTable()->model()->rowCount() == 1);
+    certTable()->selectRow(0);
+    const QColor tableColour = mark("expiring", Qt::ForegroundRole).value<QColor>();
+    QString status;
+    QColor validUntilColour;
+    ModalDriver modals;
+    modals.then([&](QWidget* viewer) {
+        status = viewer->findChild<QLabel*>(QStringLiteral("validityLabel"))->text();
+        const auto* table = viewer->findChild<QTableWidget*>(QStringLiteral("fieldTable"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == text("CertDetail_NotAfter")) {
+                validUntilColour = table->item(row, 1)->foreground().color();
+            }
+        }
+        ModalDriver::accept(viewer);
+    });
+    window->btnViewCert();
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_EQ(status, text("STR_ID_CERT_EXPIRING_IN")
+                          .arg(text("STR_ID_REMAIN_DAYS").arg(5), endTime("expiring")));
+    EXPECT_EQ(validUntilColour, tableColour);
+}
+
 TEST_F(CertMarkTest, WarningPeriodIsASetting) {
     createKey({"period"});
     putCertificate("period", "twenty", -10, 20);
@@ -174,6 +205,28 @@ TEST(CertValidityMark, GivesADialogFieldItsColourAndTooltipAndTakesThemBack) {
     CertValidityMark::now(valid.get()).apply(&field, QStringLiteral("2052"));
     EXPECT_EQ(field.palette().color(QPalette::WindowText), plain);
     EXPECT_TRUE(field.toolTip().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CertValidityMark, RemainingTimeReadsRightInBothLanguages) {
+    const struct {
+        int days;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {0, "today, in less than a day", "今天（不足一天）"},
+        {1, "in 1 day", "1 天后"},
+        {2, "in 2 days", "2 天后"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CertValidityMark::remainingText(c.days, QStringLiteral("1033")),
+                  QString::fromUtf8(c.english));
+        EXPECT_EQ(CertValidityMark::remainingText(c.days, QStringLiteral("2052")),
+                  QString::fromUtf8(c.chinese));
+    }
 }
 
 }  // namespace

@@ -3,19 +3,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QThread>
 
 #include "BuildConfig.h"
 #include "ui/common/AccessibleTexts.h"
 #include "ui/common/NotificationCenter.h"
+#include "ui/common/SaveFolder.h"
 #include "ui/tools/SystemEnvironment.h"
 #include "ui/tools/ui_SysInfoWindowController.h"
 #include "ui/tree/ImageAndTextCell.h"
@@ -148,11 +147,10 @@ void SysInfoWindowController::copyReport() {
 
 void SysInfoWindowController::saveReport() {
     // Qt's own file dialog, the same on every desktop.
-    const QString path = QFileDialog::getSaveFileName(
-        window(), localized("STR_ID_REPORT_SAVE"),
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("ukey-report.txt")),
-        QString(), nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path =
+        QFileDialog::getSaveFileName(window(), localized("STR_ID_REPORT_SAVE"),
+                                     SaveFolder::startPath(QStringLiteral("ukey-report.txt")),
+                                     QString(), nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty() && !saveReportTo(path)) {
         QMessageBox::warning(window(), localized("STR_ID_SYS_DETECT"),
                              localized("STR_ID_REPORT_SAVE_FAILED").arg(path));
