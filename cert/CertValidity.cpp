@@ -38,8 +38,20 @@ CertValidity CertValidity::of(std::time_t notBefore, std::time_t notAfter, std::
     }
     const std::time_t remaining = notAfter - now;
     const int daysLeft = static_cast<int>((remaining + kSecondsPerDay - 1) / kSecondsPerDay);
+    const int spokenDaysLeft =
+        remaining < kSecondsPerDay
+            ? 0
+            : static_cast<int>((remaining + kSecondsPerDay / 2) / kSecondsPerDay);
+    // The end is passed one second after notAfter; the warning period starts where the days
+    // left reach it.
+    const std::time_t expiry = notAfter + 1;
+    const std::time_t warningStart =
+        notAfter - static_cast<std::time_t>(warningDays) * kSecondsPerDay;
     if (now < notBefore) {
-        return {Status::NotYetValid, daysLeft};
+        return {Status::NotYetValid, daysLeft, spokenDaysLeft, notBefore};
     }
-    return {daysLeft <= warningDays ? Status::Expiring : Status::Valid, daysLeft};
+    if (daysLeft <= warningDays) {
+        return {Status::Expiring, daysLeft, spokenDaysLeft, expiry};
+    }
+    return {Status::Valid, daysLeft, spokenDaysLeft, warningStart};
 }

@@ -31,10 +31,21 @@ public:
     Status status() const { return m_status; }
     // Whole days until the end, a started day counting as one; 0 once it has ended.
     int daysLeft() const { return m_daysLeft; }
+    // The days left as said to a holder: 0 when less than a day is left, else the nearest
+    // whole number of days.
+    int spokenDaysLeft() const { return m_spokenDaysLeft; }
+    // The next moment the status changes; 0 when it never will again (or is unknown).
+    std::time_t nextChange() const { return m_nextChange; }
 
 private:
-    CertValidity(Status status, int daysLeft) : m_status(status), m_daysLeft(daysLeft) {}
+    CertValidity(Status status, int daysLeft, int spokenDaysLeft = 0, std::time_t nextChange = 0)
+        : m_status(status),
+          m_daysLeft(daysLeft),
+          m_spokenDaysLeft(spokenDaysLeft),
+          m_nextChange(nextChange) {}
 
     Status m_status;
     int m_daysLeft;
+    int m_spokenDaysLeft;
+    std::time_t m_nextChange;
 };

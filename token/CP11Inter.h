@@ -60,6 +60,11 @@ public:
     uint32_t Login(const tag_H_DATA* pin);
     uint32_t Logout();
     uint32_t SetPIN(const tag_H_DATA* oldPin, const tag_H_DATA* newPin);
+    // The security officer's login (C_Login as CKU_SO); a user login of this application is
+    // ended first, since the two exclude each other.
+    uint32_t LoginSO(const tag_H_DATA* soPin);
+    // Sets the user PIN as the logged-in officer (C_InitPIN), which also unblocks it.
+    uint32_t InitPIN(const tag_H_DATA* newPin);
     // 1 when the session is in a user state, 0 otherwise (also unbound or a failed query).
     uint32_t IsLogin();
     // Token information from the token service; does not touch the module.

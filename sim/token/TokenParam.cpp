@@ -5,6 +5,7 @@
 
 #include "sim/store/StoreError.h"
 #include "sim/token/TokenCodes.h"
+#include "sim/token/TokenRecordWriter.h"
 
 namespace ukeysim::token {
 
@@ -54,12 +55,11 @@ uint32_t TokenParam::writeLabel(uint32_t slotId, const char* text) {
 }
 
 uint32_t TokenParam::readPinAttributes(uint32_t slotId, uint8_t* out) {
-    const VirtualKey key = m_store.readSlot(slotId);
-    const _TOKEN_PINATTR user{static_cast<uint8_t>((key.pinNeverSet || !key.userPin) ? 1 : 0), 0,
-                              key.remainingTries, 0};
-    const _TOKEN_PINATTR so{};
-    std::memcpy(out, &user, sizeof user);
-    std::memcpy(out + sizeof user, &so, sizeof so);
+    // The same PIN attributes as the token information record.
+    _S_DEV_CONFIG record{};
+    TokenRecordWriter::fill(m_store.readSlot(slotId), record);
+    std::memcpy(out, &record.userPinAttr, sizeof record.userPinAttr);
+    std::memcpy(out + sizeof record.userPinAttr, &record.soPinAttr, sizeof record.soPinAttr);
     return kOk;
 }
 

@@ -35,6 +35,9 @@ void TokenRecordWriter::fill(const VirtualKey& key, _S_DEV_CONFIG& record) {
     record.appInfoRW.wPinpadLang = key.pinpadLanguage;
     record.userPinAttr.bNeverSet = (key.pinNeverSet || !key.userPin) ? 1 : 0;
     record.userPinAttr.bRemainTries = key.remainingTries;
+    // A key without an officer reports its officer PIN as never set.
+    record.soPinAttr.bNeverSet = key.soPin ? 0 : 1;
+    record.soPinAttr.bRemainTries = key.soPin ? key.soRemainingTries : 0;
 }
 
 void TokenRecordWriter::fillP11Info(const VirtualKey& key, _TOKEN_P11INTO& info) {

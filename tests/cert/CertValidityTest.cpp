@@ -49,6 +49,27 @@ INSTANTIATE_TEST_SUITE_P(
                     ValidityCase{"LongerPeriod", kStart + 10 * kDay, 90, Status::Expiring, 90}),
     [](const testing::TestParamInfo<ValidityCase>& info) { return info.param.name; });
 
+TEST(CertValidity, SpokenDaysAndTheNextChange) {
+    const struct {
+        const char* name;
+        std::time_t now;
+        int spokenDays;
+        std::time_t nextChange;
+    } cases[] = {
+        {"OneHourLeft", kEnd - 3600, 0, kEnd + 1},
+        {"ADayAndAnHourLeft", kEnd - kDay - 3600, 1, kEnd + 1},
+        {"NearlyTwoDaysLeft", kEnd - 2 * kDay + 60, 2, kEnd + 1},
+        {"BeforeThePeriod", kStart + 10 * kDay, 90, kEnd - 30 * kDay},
+        {"NotYetValid", kStart - 10, 100, kStart},
+        {"Expired", kEnd + 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const CertValidity validity = CertValidity::of(kStart, kEnd, c.now, 30);
+        EXPECT_EQ(validity.spokenDaysLeft(), c.spokenDays) << c.name;
+        EXPECT_EQ(validity.nextChange(), c.nextChange) << c.name;
+    }
+}
+
 TEST(CertValidity, ReadsTheCertificatesDates) {
     TestCertificate cert;
     cert.notBefore(V_ASN1_UTCTIME, "240501000000Z").notAfter(V_ASN1_UTCTIME, "240809000000Z");

@@ -241,6 +241,47 @@ TEST_F(CertOperationsTest, RsaCertificateOpensTheViewerThatSavesWhereTheUserChoo
     EXPECT_TRUE(saved.readAll().startsWith("-----BEGIN CERTIFICATE-----"));
 }
 
+TEST_F(CertOperationsTest, TheTypedExtensionOrElseTheFilterDecidesTheFormat) {
+    ASSERT_NO_FATAL_FAILURE(openOnDemoKey());
+    chooseRow(rowOf(QStringLiteral("测试用户")));
+    struct SaveCase {
+        const char* typed;
+        const char* filterKey;
+        const char* written;
+        bool pem;
+    };
+    const SaveCase cases[] = {
+        {"a.der", "CertDetail_Filter_Pem", "a.der", false},
+        {"b.CER", "CertDetail_Filter_Pem", "b.CER", false},
+        {"c.crt", "CertDetail_Filter_Der", "c.crt", true},
+        {"d.pem", "CertDetail_Filter_Der", "d.pem", true},
+        {"e", "CertDetail_Filter_Der", "e.cer", false},
+        {"f", "CertDetail_Filter_Pem", "f.pem", true},
+    };
+    QTemporaryDir dir;
+    for (const SaveCase& save : cases) {
+        ModalDriver modals;
+        bool startsInAFolder = false;
+        modals.then([](QWidget* viewer) { ModalDriver::click(viewer, "saveButton"); })
+            .then([&](QWidget* chooser) {
+                auto* files = qobject_cast<QFileDialog*>(chooser);
+                ASSERT_NE(files, nullptr);
+                startsInAFolder = files->directory().exists();
+                files->selectNameFilter(text(save.filterKey));
+                auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                name->setText(dir.filePath(QLatin1String(save.typed)));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        QTest::mouseClick(button("mBtnViewCert"), Qt::LeftButton);
+        ASSERT_TRUE(modals.waitForAll()) << save.typed;
+        EXPECT_TRUE(startsInAFolder);
+        QFile saved(dir.filePath(QLatin1String(save.written)));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << save.written;
+        EXPECT_EQ(saved.readAll().startsWith("-----BEGIN CERTIFICATE-----"), save.pem)
+            << save.typed;
+    }
+}
+
 TEST_F(CertOperationsTest, DoubleClickBelowTheRowsDoesNothing) {
     ASSERT_NO_FATAL_FAILURE(openOnDemoKey());
     ModalDriver modals;  // any window fails the test

@@ -40,6 +40,11 @@ public:
         certTable()->selectRow(rowOf(QString::fromUtf8(subject)));
     }
     void press(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // Blocks the demo key's PIN and waits until the window offers the unblock.
+    void blockPin() {
+        store.store().modifyKey("demo1", [](ukeysim::VirtualKey& key) { key.remainingTries = 0; });
+        WAIT_UNTIL(button("mBtnInit")->isEnabled());
+    }
 };
 
 struct DialogCase {
@@ -61,6 +66,12 @@ const DialogCase kDialogs[] = {
      [](DialogAuditTest& t) {
          t.chooseCertificate("测试用户 SM2");
          t.press("mBtnViewCert");
+     }},
+    {"KeyStatusCheck", [](DialogAuditTest& t) { t.press("mBtnSysCheck"); }},
+    {"UnblockPin",
+     [](DialogAuditTest& t) {
+         t.blockPin();
+         t.press("mBtnInit");
      }},
     {"DeleteCertificateWarning",
      [](DialogAuditTest& t) {

@@ -9,7 +9,10 @@
 
 #include <memory>
 
+#include <QTableWidget>
+
 #include "MainWindowFixture.h"
+#include "ModalDriver.h"
 #include "cert/CertValidity.h"
 #include "contract/XOVLocalized.h"
 #include "ui/common/CertValidityMark.h"
@@ -20,14 +23,14 @@ constexpr long kDay = 24 * 60 * 60;
 
 using X509Owner = std::unique_ptr<X509, decltype(&X509_free)>;
 
-// A self-signed certificate valid from startDays to endDays from now.
-X509Owner certificate(const char* commonName, long startDays, long endDays) {
+// A self-signed certificate valid from startSeconds to endSeconds from now.
+X509Owner certificateSeconds(const char* commonName, long startSeconds, long endSeconds) {
     X509Owner cert(X509_new(), &X509_free);
     EVP_PKEY* key = ukeysim::testing::TempStore::rsaKey();
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), startDays * kDay);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), endDays * kDay);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), startSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), endSeconds);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
@@ -35,6 +38,11 @@ X509Owner certificate(const char* commonName, long startDays, long endDays) {
     X509_set_pubkey(cert.get(), key);
     X509_sign(cert.get(), key, EVP_sha256());
     return cert;
+}
+
+// A self-signed certificate valid from startDays to endDays from now.
+X509Owner certificate(const char* commonName, long startDays, long endDays) {
+    return certificateSeconds(commonName, startDays * kDay, endDays * kDay);
 }
 
 class CertMarkTest : public MainWindowFixture {
@@ -46,7 +54,9 @@ protected:
 
     void putCertificate(const std::string& key, const char* commonName, long startDays,
                         long endDays) {
-        const X509Owner cert = certificate(commonName, startDays, endDays);
+        putCertificate(key, commonName, certificate(commonName, startDays, endDays));
+    }
+    void putCertificate(const std::string& key, const char* commonName, const X509Owner& cert) {
         store.store().modifyKey(key, [&](ukeysim::VirtualKey& k) {
             ukeysim::ContainerLayout::putKeyPair(k, commonName, 1,
                                                  ukeysim::testing::TempStore::rsaKey(), 7);
@@ -116,6 +126,53 @@ TEST_F(CertMarkTest, ExpiredFutureAndExpiringCertificatesAreMarkedAndSayWhy) {
     EXPECT_FALSE(mark("valid", Qt::DecorationRole).isValid());
 }
 
+TEST_F(CertMarkTest, MarksFollowTheClockWithoutARefresh) {
+    createKey({"clock"});
+    // Ends in a few seconds: expiring now, expired then.
+    putCertificate("clock", "ending", certificateSeconds("ending", -kDay, 5));
+    putCertificate("clock", "lasting", -10, 300);
+    plug("clock");
+    openWindow(1);
+    WAIT_UNTIL(certTable()->model()->rowCount() == 2);
+    const QColor expiring = mark("ending", Qt::ForegroundRole).value<QColor>();
+    ASSERT_TRUE(expiring.isValid());
+    int repaints = 0;
+    QObject::connect(certTable()->model(), &QAbstractItemModel::dataChanged,
+                     [&repaints] { ++repaints; });
+    WAIT_UNTIL(repaints > 0);
+    EXPECT_NE(mark("ending", Qt::ForegroundRole).value<QColor>(), expiring);
+    EXPECT_EQ(mark("ending", Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 1),
+              text("STR_ID_CERT_EXPIRED").arg(endTime("ending")));
+}
+
+TEST_F(CertMarkTest, TheViewerMarksAnExpiringCertificateAsTheTableDoes) {
+    createKey({"viewer"});
+    putCertificate("viewer", "expiring", -10, 5);
+    plug("viewer");
+    openWindow(1);
+    WAIT_UNTIL(certTable()->model()->rowCount() == 1);
+    certTable()->selectRow(0);
+    const QColor tableColour = mark("expiring", Qt::ForegroundRole).value<QColor>();
+    QString status;
+    QColor validUntilColour;
+    ModalDriver modals;
+    modals.then([&](QWidget* viewer) {
+        status = viewer->findChild<QLabel*>(QStringLiteral("validityLabel"))->text();
+        const auto* table = viewer->findChild<QTableWidget*>(QStringLiteral("fieldTable"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == text("CertDetail_NotAfter")) {
+                validUntilColour = table->item(row, 1)->foreground().color();
+            }
+        }
+        ModalDriver::accept(viewer);
+    });
+    window->btnViewCert();
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_EQ(status, text("STR_ID_CERT_EXPIRING_IN")
+                          .arg(text("STR_ID_REMAIN_DAYS").arg(5), endTime("expiring")));
+    EXPECT_EQ(validUntilColour, tableColour);
+}
+
 TEST_F(CertMarkTest, WarningPeriodIsASetting) {
     createKey({"period"});
     putCertificate("period", "twenty", -10, 20);
@@ -144,6 +201,28 @@ TEST(CertValidityMark, GivesADialogFieldItsColourAndTooltipAndTakesThemBack) {
     CertValidityMark::now(valid.get()).apply(&field, QStringLiteral("2052"));
     EXPECT_EQ(field.palette().color(QPalette::WindowText), plain);
     EXPECT_TRUE(field.toolTip().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CertValidityMark, RemainingTimeReadsRightInBothLanguages) {
+    const struct {
+        int days;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {0, "today, in less than a day", "今天（不足一天）"},
+        {1, "in 1 day", "1 天后"},
+        {2, "in 2 days", "2 天后"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CertValidityMark::remainingText(c.days, QStringLiteral("1033")),
+                  QString::fromUtf8(c.english));
+        EXPECT_EQ(CertValidityMark::remainingText(c.days, QStringLiteral("2052")),
+                  QString::fromUtf8(c.chinese));
+    }
 }
 
 }  // namespace

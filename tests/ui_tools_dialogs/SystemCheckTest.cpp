@@ -83,6 +83,18 @@ TEST_F(SystemCheckTest, KeyRowsShowTriesAndTheSerialWithoutItsPadding) {
     EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 0) << "row 1 selected";
 }
 
+TEST_F(SystemCheckTest, BlockedPinIsNotAPassedCheck) {
+    createKey({"blocked"});
+    store.store().modifyKey("blocked", [](ukeysim::VirtualKey& key) { key.remainingTries = 0; });
+    plug("blocked");
+    openWindow(1);
+    window->btnSystemInfo();
+    QDialog* check = checkWindow();
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(row(check, 4, "STR_CHECK_LIST_ITEM4"), QStringLiteral("0"));
+    EXPECT_EQ(row(check, 6, "STR_CHECK_LIST_ITEM6"), text("Dlg_SysCheck_PinBlocked"));
+}
+
 TEST_F(SystemCheckTest, RefreshWithoutKeyDataKeepsTheTries) {
     createKey({"refresh"});
     plug("refresh");

@@ -69,10 +69,22 @@ QString CertValidityMark::toolTip(const QString& lang) const {
         case CertValidity::Status::NotYetValid:
             return text("STR_ID_CERT_NOT_YET_VALID").arg(m_startTime);
         case CertValidity::Status::Expiring:
-            return text("STR_ID_CERT_EXPIRING").arg(m_validity.daysLeft()).arg(m_endTime);
+            return text("STR_ID_CERT_EXPIRING_IN")
+                .arg(remainingText(m_validity.spokenDaysLeft(), lang), m_endTime);
         default:
             return {};
     }
+}
+
+QString CertValidityMark::remainingText(int spokenDays, const QString& lang) {
+    const auto text = [&lang](const char* key) {
+        return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
+    };
+    if (spokenDays <= 0) {
+        return text("STR_ID_REMAIN_TODAY");
+    }
+    return spokenDays == 1 ? text("STR_ID_REMAIN_ONE_DAY")
+                           : text("STR_ID_REMAIN_DAYS").arg(spokenDays);
 }
 
 void CertValidityMark::apply(QWidget* field, const QString& lang) const {

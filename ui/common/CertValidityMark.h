@@ -25,6 +25,10 @@ public:
     CertValidityMark(const CertSummary& summary, std::time_t now, int warningDays);
 
     CertValidity::Status status() const { return m_validity.status(); }
+    const CertValidity& validity() const { return m_validity; }
+    // The remaining time of CertValidity::spokenDaysLeft: "today, in less than a day", "in 1
+    // day", "in 2 days".
+    static QString remainingText(int spokenDays, const QString& lang);
     bool isMarked() const;
     // Invalid (the view's own colour) without a mark.
     QColor color() const;

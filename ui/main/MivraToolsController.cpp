@@ -151,6 +151,7 @@ void MivraToolsController::connectActions() {
     connect(m_ui->mBtnRefresh, &QPushButton::clicked, this, &MivraToolsController::btnRefresh);
     connect(m_ui->mBtnRepair, &QPushButton::clicked, this, &MivraToolsController::btnRepair);
     connect(m_ui->mBtnLogoutSys, &QPushButton::clicked, this, &MivraToolsController::btnLogoutSys);
+    connectCheckActions();
 }
 
 void MivraToolsController::observeNotifications() {

@@ -28,9 +28,11 @@
 #include "ui/ops/ClearKeyOperation.h"
 #include "ui/ops/DeleteCertOperation.h"
 #include "ui/ops/SetPinOperation.h"
+#include "ui/ops/UnblockPinOperation.h"
 #include "ui/ops/VerifyPinOperation.h"
 #include "ui/ops/ViewCertOperation.h"
 #include "ui/ops/ViewKeyInfoOperation.h"
+#include "ui/tools/KeyStatusOperation.h"
 #include "ui/tools/SystemCheckOperation.h"
 #include "ui/tools/WebLoginOperation.h"
 
@@ -42,6 +44,7 @@ class ComboBoxDataSource;
 class CertTableDataSource;
 class QComboBox;
 class QPushButton;
+class QTimer;
 class SimpleTreeNode;
 class TreeNode;
 
@@ -85,6 +88,8 @@ public:
     void btnChangeLabel() { m_changeLabel.btnChangeLabel(); }
     void btnViewKeyInfo() { m_viewKeyInfo.btnViewKeyInfo(); }
     void btnClearKeyInfo() { m_clearKey.btnClearKeyInfo(); }
+    void btnInitPin() { m_unblockPin.btnInitPin(); }
+    void btnSysCheck() { m_keyStatus.btnSysCheck(); }
     void btnWebLogin() { m_webLogin.btnWebLogin(); }
     // Opens the bank's site when the first key's quick-login flag is set; from any thread.
     void openWebUrlWithSafari() { m_webLogin.openWebUrlWithSafari(); }
@@ -147,6 +152,13 @@ private:
     void setPinButtonsMode(bool setMode);
     void pinButtonClicked(const QPushButton* button);
     void showPinState();
+    // The unblock and status check buttons: their actions and rules.
+    void connectCheckActions();
+    void setCheckButtonsEnabled();
+    // The table's validity marks follow the clock: a timer to the next moment a shown
+    // certificate's mark changes repaints the rows then.
+    void scheduleMarkChange();
+    void repaintMarks();
 
     // Actions.
     void btnRefresh();
@@ -209,9 +221,12 @@ private:
     ChangeLabelOperation m_changeLabel{*this};
     ViewKeyInfoOperation m_viewKeyInfo{*this};
     ClearKeyOperation m_clearKey{*this};
+    UnblockPinOperation m_unblockPin{*this};
     const bool m_quickLoginEnabled;
     WebLoginOperation m_webLogin;
     SystemCheckOperation m_systemCheck{*this};
+    KeyStatusOperation m_keyStatus{*this, [this] { btnClearKeyInfo(); }};
+    QTimer* m_markTimer = nullptr;
     // Which operation each PIN button runs now.
     bool m_verifyButtonSetsPin = false;
     bool m_changeButtonSetsPin = false;

@@ -136,7 +136,7 @@ void MivraToolsController::refreshAccessibleTexts() {
             {m_ui->mBtnDeleteCert, nullptr, XOV_KEY("Certificate_Windows_Delete_Cert_Desc")},
             {m_ui->mBtnVerifyPin, nullptr, XOV_KEY("Vorudiv_Windows_Verify_Key_Pin_Desc")},
             {m_ui->mBtnChangePin, nullptr, XOV_KEY("Vorudiv_Windows_Change_Password_Desc")},
-            {m_ui->mBtnInit, nullptr, XOV_KEY("InitPin_Windows_Caption_Desc")},
+            {m_ui->mBtnInit, nullptr, XOV_KEY("InitPin_Unblock_Desc")},
             {m_ui->mBtnChangeLabel, nullptr, XOV_KEY("Vorudiv_Windows_Change_Label_Desc")},
             {m_ui->mBtnViewKeyInfo, nullptr, XOV_KEY("Vorudiv_Windows_View_Key_Info_Desc")},
             {m_ui->mBtnClearKeyInfo, nullptr, XOV_KEY("Certificate_Windows_Clear_Key_Desc")},

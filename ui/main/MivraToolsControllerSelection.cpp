@@ -231,6 +231,7 @@ void MivraToolsController::showPinState() {
         palette.setColor(QPalette::WindowText, kWarningColor);
     }
     m_ui->pinStateLabel->setPalette(palette);
+    setCheckButtonsEnabled();
 }
 
 MivraToolsController::TokenItem MivraToolsController::LookupTokenItem(uint32_t slotID) const {

@@ -12,9 +12,15 @@
 #include "cert/X509Ptr.h"
 #include "contract/XOVLocalized.h"
 #include "ui/common/AccessibleTexts.h"
+#include "ui/common/CertValidityMark.h"
+#include "ui/common/SaveFolder.h"
+#include "ui/ops/CertFileFormat.h"
 #include "ui_CertificateDetails.h"
 
 namespace {
+
+const QColor kValidColor(0x1b, 0x5e, 0x20);
+const QColor kUnreadableColor(0xb0, 0x00, 0x20);
 
 X509Ptr Decode(const QByteArray& der) {
     return X509Ptr(CertDisplayFields::parseCertData(
@@ -67,46 +73,75 @@ void CertificateDetailsController::applyLanguage() {
         table->setItem(row, 1, value);
         ++row;
     }
-    showValidity(cert != nullptr, details.validity());
+    showValidity(cert.get());
 }
 
-void CertificateDetailsController::showValidity(bool decoded,
-                                                CertificateDetails::Validity validity) {
-    using Validity = CertificateDetails::Validity;
-    const char* key = XOV_KEY("Certificate_Unreadable");
-    if (decoded) {
-        key = validity == Validity::Expired       ? XOV_KEY("CertDetail_Status_Expired")
-              : validity == Validity::NotYetValid ? XOV_KEY("CertDetail_Status_NotYetValid")
-                                                  : XOV_KEY("CertDetail_Status_Valid");
+void CertificateDetailsController::showValidity(const X509* cert) {
+    const CertValidityMark mark = CertValidityMark::now(cert);
+    QString text = localized(XOV_KEY("Certificate_Unreadable"));
+    switch (mark.status()) {
+        case CertValidity::Status::Valid:
+            text = localized(XOV_KEY("CertDetail_Status_Valid"));
+            break;
+        case CertValidity::Status::Expiring:
+            text = mark.toolTip(lang());
+            break;
+        case CertValidity::Status::Expired:
+            text = localized(XOV_KEY("CertDetail_Status_Expired"));
+            break;
+        case CertValidity::Status::NotYetValid:
+            text = localized(XOV_KEY("CertDetail_Status_NotYetValid"));
+            break;
+        case CertValidity::Status::Unknown:
+            break;
     }
-    const bool good = decoded && validity == Validity::Valid;
-    m_ui->validityLabel->setText(localized(key));
+    m_ui->validityLabel->setText(text);
     QPalette palette = m_ui->validityLabel->style()->standardPalette();
-    palette.setColor(QPalette::WindowText,
-                     good ? QColor(0x1b, 0x5e, 0x20) : QColor(0xb0, 0x00, 0x20));
+    palette.setColor(QPalette::WindowText, mark.isMarked() ? mark.color()
+                                           : mark.status() == CertValidity::Status::Valid
+                                               ? kValidColor
+                                               : kUnreadableColor);
     m_ui->validityLabel->setPalette(palette);
+    markValidUntilRow(mark);
+}
+
+void CertificateDetailsController::markValidUntilRow(const CertValidityMark& mark) {
+    const QString caption = localized(XOV_KEY("CertDetail_NotAfter"));
+    for (int row = 0; row < m_ui->fieldTable->rowCount(); ++row) {
+        QTableWidgetItem* value = m_ui->fieldTable->item(row, 1);
+        if (m_ui->fieldTable->item(row, 0)->text() != caption || value == nullptr) {
+            continue;
+        }
+        if (mark.isMarked()) {
+            value->setForeground(mark.color());
+            value->setIcon(mark.icon());
+            value->setToolTip(value->text() + QLatin1Char('\n') + mark.toolTip(lang()));
+        }
+    }
 }
 
 bool CertificateDetailsController::saveCertificate() {
     const QString pem = localized(XOV_KEY("CertDetail_Filter_Pem"));
     const QString der = localized(XOV_KEY("CertDetail_Filter_Der"));
     QString chosenFilter = pem;
-    const QString path = QFileDialog::getSaveFileName(
-        window(), localized(XOV_KEY("CertDetail_Save")), QStringLiteral("certificate.pem"),
-        pem + QStringLiteral(";;") + der, &chosenFilter);
-    if (path.isEmpty()) {
+    const QString chosenPath = QFileDialog::getSaveFileName(
+        window(), localized(XOV_KEY("CertDetail_Save")),
+        SaveFolder::startPath(QStringLiteral("certificate.pem")), pem + QStringLiteral(";;") + der,
+        &chosenFilter, QFileDialog::DontUseNativeDialog);
+    if (chosenPath.isEmpty()) {
         return false;
     }
-    const X509Ptr cert = Decode(m_der);
-    const QByteArray bytes = CertificateDetails::encode(
-        cert.get(), chosenFilter == der ? CertificateDetails::Encoding::Der
+    const CertFileFormat format = CertFileFormat::forPath(
+        chosenPath, chosenFilter == der ? CertificateDetails::Encoding::Der
                                         : CertificateDetails::Encoding::Pem);
-    QSaveFile file(path);
+    const X509Ptr cert = Decode(m_der);
+    const QByteArray bytes = CertificateDetails::encode(cert.get(), format.encoding);
+    QSaveFile file(format.path);
     const bool saved = !bytes.isEmpty() && file.open(QIODevice::WriteOnly) &&
                        file.write(bytes) == bytes.size() && file.commit();
     if (!saved) {
         QMessageBox::warning(window(), localized(XOV_KEY("CertDetail_Save")),
-                             localized(XOV_KEY("CertDetail_SaveFailed")).arg(path));
+                             localized(XOV_KEY("CertDetail_SaveFailed")).arg(format.path));
     }
     return saved;
 }

@@ -7,8 +7,12 @@
 
 #include <memory>
 
+#include <openssl/x509.h>
+
 #include "cert/CertificateDetails.h"
 #include "ui/common/DialogController.h"
+
+class CertValidityMark;
 
 namespace Ui {
 class CertificateDetails;
@@ -32,7 +36,10 @@ protected:
     void applyLanguage() override;
 
 private:
-    void showValidity(bool decoded, CertificateDetails::Validity validity);
+    // The validity line and the "valid until" row, marked as the certificate table marks
+    // the certificate.
+    void showValidity(const X509* cert);
+    void markValidUntilRow(const CertValidityMark& mark);
 
     std::unique_ptr<Ui::CertificateDetails> m_ui;
     QByteArray m_der;

@@ -74,5 +74,6 @@ void ViewCertOperation::showSm2Certificate(const CMivraCertItem& cert) {
                      CertDisplayFields::getIssuer(x509.get()),
                      CertDisplayFields::getStartTime(x509.get()),
                      CertDisplayFields::getEndTime(x509.get()), dn);
+    dialog.setValidityMark(CertValidityMark::now(x509.get()));
     dialog.runModalDialog();
 }

@@ -48,6 +48,10 @@ void ViewCertWindowController::applyLanguage() {
         field->setCursorPosition(0);
         field->setToolTip(field->text());
     }
+    if (m_mark && m_mark->isMarked()) {
+        m_mark->apply(m_ui->_Value_EndTime, lang());
+        m_ui->_Value_EndTime->setToolTip(_EndTime + QLatin1Char('\n') + m_mark->toolTip(lang()));
+    }
     ApplyAccessibleTexts(
         {
             {m_ui->_Value_IssureTime, nullptr, XOV_KEY("STR_ID_CLIST_ISSUE_Desc")},

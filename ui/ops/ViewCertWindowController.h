@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
+#include "ui/common/CertValidityMark.h"
 #include "ui/common/DialogController.h"
 
 namespace Ui {
@@ -22,6 +24,8 @@ public:
     // Empty values are shown as the "cannot be read" text.
     void initParam(const QString& lang, const QString& ower, const QString& issure,
                    const QString& startTime, const QString& endTime, const QString& dn);
+    // The certificate's validity mark, carried by the "valid to" field.
+    void setValidityMark(const CertValidityMark& mark) { m_mark = mark; }
     QString windowNibName() const override { return QStringLiteral("ViewCertWindowController"); }
 
 protected:
@@ -37,4 +41,5 @@ private:
     QString _Issure;
     QString _StartTime;
     QString _EndTime;
+    std::optional<CertValidityMark> m_mark;
 };

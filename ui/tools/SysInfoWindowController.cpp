@@ -3,19 +3,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QStandardItemModel>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QThread>
 
 #include "BuildConfig.h"
 #include "ui/common/AccessibleTexts.h"
 #include "ui/common/NotificationCenter.h"
+#include "ui/common/SaveFolder.h"
 #include "ui/tools/SystemEnvironment.h"
 #include "ui/tools/ui_SysInfoWindowController.h"
 #include "ui/tree/ImageAndTextCell.h"
@@ -85,9 +84,13 @@ void SysInfoWindowController::applyLanguage() {
     arrayController->removeRows(0, arrayController->rowCount());
     arrayController->setHorizontalHeaderLabels(
         {localized("STR_CHECK_LIST_COLUMN1"), localized("STR_CHECK_LIST_COLUMN2")});
-    const QStyle* style = QApplication::style();
-    const QIcon state = style->standardIcon(m_isConnected ? QStyle::SP_DialogApplyButton
-                                                          : QStyle::SP_MessageBoxWarning);
+    // A key whose PIN is blocked has not passed: it cannot be used until it is unblocked.
+    const bool passed = m_isConnected && m_remainTimes > 0;
+    const QIcon state = QApplication::style()->standardIcon(passed ? QStyle::SP_DialogApplyButton
+                                                                   : QStyle::SP_MessageBoxWarning);
+    const char* result = !m_isConnected ? "Dlg_SysCheck_value3"
+                         : passed       ? "Dlg_SysCheck_Success"
+                                        : "Dlg_SysCheck_PinBlocked";
     addRow("STR_CHECK_LIST_ITEM1", SystemEnvironment::GetSystemsVersion());
     addRow("STR_CHECK_LIST_ITEM2", browserText());
     addRow("STR_CHECK_LIST_ITEM3", QString::fromLatin1(buildconfig::kVersion));
@@ -96,8 +99,7 @@ void SysInfoWindowController::applyLanguage() {
            m_isConnected
                ? QStringLiteral("%1 %2").arg(m_serialNumber, localized("Dlg_SysCheck_value1"))
                : localized("Dlg_SysCheck_value5"));
-    addRow("STR_CHECK_LIST_ITEM6",
-           localized(m_isConnected ? "Dlg_SysCheck_Success" : "Dlg_SysCheck_value3"), state);
+    addRow("STR_CHECK_LIST_ITEM6", localized(result), state);
     m_ui->tableView->resizeColumnToContents(0);
     OutlineViewExtensions::selectItems(*m_ui->tableView, {arrayController->index(0, 0)}, false);
 }
@@ -145,11 +147,10 @@ void SysInfoWindowController::copyReport() {
 
 void SysInfoWindowController::saveReport() {
     // Qt's own file dialog, the same on every desktop.
-    const QString path = QFileDialog::getSaveFileName(
-        window(), localized("STR_ID_REPORT_SAVE"),
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("ukey-report.txt")),
-        QString(), nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path =
+        QFileDialog::getSaveFileName(window(), localized("STR_ID_REPORT_SAVE"),
+                                     SaveFolder::startPath(QStringLiteral("ukey-report.txt")),
+                                     QString(), nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty() && !saveReportTo(path)) {
         QMessageBox::warning(window(), localized("STR_ID_SYS_DETECT"),
                              localized("STR_ID_REPORT_SAVE_FAILED").arg(path));

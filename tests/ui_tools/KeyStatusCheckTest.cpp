@@ -1,0 +1,98 @@
+// The verdicts of the status check on a key's PIN state and connection.
+#include "ui/tools/KeyStatusCheck.h"
+
+#include <gtest/gtest.h>
+
+#include "contract/Pkcs11.h"
+#include "contract/XOVLocalized.h"
+
+namespace {
+
+using Level = KeyStatusCheck::Level;
+
+QString text(const char* key) {
+    return XOVLocalized::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
+}
+
+struct PinCase {
+    const char* name;
+    uint8_t neverSet;
+    uint8_t tries;
+    bool mustChange;
+    bool officer;
+    // "finding|advice" of each PIN verdict, in order.
+    QStringList verdicts;
+};
+
+class PinVerdicts : public testing::TestWithParam<PinCase> {};
+
+TEST_P(PinVerdicts, SayTheStateAndWhatToDo) {
+    const PinCase& pin = GetParam();
+    KeyStatusCheck::KeyState key;
+    key.answers = true;
+    key.config.userPinAttr.bNeverSet = pin.neverSet;
+    key.config.userPinAttr.bRemainTries = pin.tries;
+    key.config.soPinAttr.bNeverSet = pin.officer ? 0 : 1;
+    key.config.soPinAttr.bRemainTries = pin.officer ? 6 : 0;
+    key.config.appInfoRW.p11Info.flags = pin.mustChange ? CKF_USER_PIN_TO_BE_CHANGED : 0;
+    QStringList verdicts;
+    for (const KeyStatusCheck::Finding& finding :
+         KeyStatusCheck::check(key, 0, 30, QStringLiteral("1033"))) {
+        if (finding.item == text("KeyCheck_Item_Pin")) {
+            verdicts << finding.finding + QLatin1Char('|') + finding.advice;
+        }
+    }
+    EXPECT_EQ(verdicts, pin.verdicts);
+}
+
+QString verdict(const QString& finding, const char* advice) {
+    return finding + QLatin1Char('|') + text(advice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PinVerdicts,
+    testing::Values(
+        PinCase{"Fine",
+                0,
+                6,
+                false,
+                true,
+                {verdict(text("KeyCheck_Pin_Tries").arg(6), "KeyCheck_Nothing_To_Do")}},
+        PinCase{"NeverSet",
+                1,
+                6,
+                false,
+                true,
+                {verdict(text("KeyCheck_Pin_Never_Set"), "KeyCheck_Pin_Never_Set_Do")}},
+        PinCase{"BlockedWithOfficer",
+                0,
+                0,
+                false,
+                true,
+                {verdict(text("KeyCheck_Pin_Blocked"), "KeyCheck_Pin_Blocked_Unblock")}},
+        PinCase{"BlockedWithoutOfficer",
+                0,
+                0,
+                false,
+                false,
+                {verdict(text("KeyCheck_Pin_Blocked"), "KeyCheck_Pin_Blocked_Bank")}},
+        PinCase{"FewTriesAndMustChange",
+                0,
+                2,
+                true,
+                true,
+                {verdict(text("KeyCheck_Pin_Few").arg(2), "KeyCheck_Pin_Few_Do"),
+                 verdict(text("KeyCheck_Pin_Must_Change"), "KeyCheck_Pin_Must_Change_Do")}}),
+    [](const testing::TestParamInfo<PinCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyStatusCheck, AKeyThatDoesNotAnswerGetsOnlyThatVerdict) {
+    KeyStatusCheck::KeyState key;
+    key.answers = false;
+    const std::vector<KeyStatusCheck::Finding> findings =
+        KeyStatusCheck::check(key, 0, 30, QStringLiteral("1033"));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].level, Level::Problem);
+    EXPECT_EQ(findings[0].finding, text("KeyCheck_No_Answer"));
+}
+
+}  // namespace
