@@ -113,6 +113,9 @@ constexpr XOVTextEntry kTexts[] = {
       "The PIN is locked. Please take the UKey to your bank to have it unlocked."}},
     {"InitPin_Windows_Prompt",
      {"此 UKey 尚未设置密码，请先设置密码。", "This UKey has no PIN yet. Please set a PIN first."}},
+    // How dialogs name a key: label, then serial number
+    {"KeyName", {"UKey“%1”（序列号 %2）", "UKey “%1” (serial number %2)"}},
+    {"KeyName_Unlabelled", {"UKey（序列号 %1）", "UKey (serial number %1)"}},
     // PIN state line of the chosen key
     {"PinState_NeverSet", {"密码状态：尚未设置密码", "PIN: not set yet"}},
     {"PinState_Blocked", {"密码状态：已锁定", "PIN: blocked"}},

@@ -26,6 +26,7 @@
 #include "ui/ops/ClearKeyOperation.h"
 #include "ui/ops/DeleteCertOperation.h"
 #include "ui/ops/SetPinOperation.h"
+#include "ui/ops/SetPinPrompt.h"
 #include "ui/ops/VerifyPinOperation.h"
 #include "ui/ops/ViewCertOperation.h"
 #include "ui/ops/ViewKeyInfoOperation.h"
@@ -75,7 +76,7 @@ public:
     // The key operations; each is a call into its own class.
     void btnVerifyPin() { m_verifyPin.btnVerifyPin(); }
     // Also queued by a list display that chooses a key without a PIN.
-    void setPin() { m_setPin.setPin(); }
+    void setPin() { m_setPinPrompt.ask(); }
     void btnChangePin() { m_changePin.btnChangePin(); }
     void btnViewCert() { m_viewCert.btnViewCert(); }
     void CertDoubleClick(int clickedRow) { m_viewCert.CertDoubleClick(clickedRow); }
@@ -189,6 +190,7 @@ private:
     SlotDialogRegistry m_slotDialogs;
     VerifyPinOperation m_verifyPin{*this};
     SetPinOperation m_setPin{*this};
+    SetPinPrompt m_setPinPrompt{*this, m_setPin};
     ChangePinOperation m_changePin{*this};
     ViewCertOperation m_viewCert{*this};
     DeleteCertOperation m_deleteCert{*this};
