@@ -79,6 +79,7 @@ void MivraToolsController::awakeFromNib() {
     }
 
     connectActions();
+    keepFocus();
     observeNotifications();
     NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
     P11ContextInit();

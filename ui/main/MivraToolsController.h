@@ -38,6 +38,7 @@ class CMivraTokenItem;
 class CMivraTokenList;
 class CMivraTokenManager;
 class ComboBoxDataSource;
+class FocusKeeper;
 class CertTableDataSource;
 class QComboBox;
 class QPushButton;
@@ -166,6 +167,11 @@ private:
     void onMainThread(std::function<void()> work);
     void setListButtonsEnabled(bool enabled, bool withSystemInfo);
 
+    // Keyboard focus: back on the user's control after reloads and dialogs, never on Exit
+    // by itself.
+    void keepFocus();
+    QWidget* focusFallback() const;
+
     // Key tree.
     void clearOutlineView();
     void addTokenToOutLineView();
@@ -179,6 +185,7 @@ private:
     int keyNodeIndex(uint32_t slotID) const;
 
     std::unique_ptr<Ui::MivraTools> m_ui;
+    FocusKeeper* m_focusKeeper = nullptr;
     ComboBoxDataSource* m_keyBoxDataSource = nullptr;
     ComboBoxDataSource* m_languageBoxDataSource = nullptr;
     CertTableDataSource* m_certTableDataSource = nullptr;

@@ -29,3 +29,7 @@ void DeleteCertWarningWindowController::applyLanguage() {
         },
         lang());
 }
+
+QWidget* DeleteCertWarningWindowController::initialFocus() const {
+    return m_ui->_cancel;
+}

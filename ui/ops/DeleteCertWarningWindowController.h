@@ -23,6 +23,8 @@ public:
 protected:
     void loadInterface(QDialog* window) override;
     void applyLanguage() override;
+    // Cancel, every time: the way on deletes a certificate.
+    QWidget* initialFocus() const override;
 
 private:
     std::unique_ptr<Ui::DeleteCertWarningWindowController> m_ui;
