@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "contract/XOVLocalized.h"
+#include "token/CMivraPinpad.h"
 #include "token/CMivraTokenItem.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
@@ -41,6 +42,8 @@ void ClearKeyOperation::btnClearKeyInfo() {
     if (KeyParams::queryMultiCertMode(slotID, &answer) != 0) {
         return;
     }
+    CMivraPinpad::SetHostRequest(
+        {XOVLocalized::queryLangId(m_context.lang()), PINPAD_PURPOSE_CLEAR_KEY});
     const uint32_t result = clearContainers(*item, answer != 0);
     // Also after a failure: what was deleted shows on the reload the event brings.
     KeyParams::appendDataChangedEvent(slotID);

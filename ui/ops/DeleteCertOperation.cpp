@@ -2,6 +2,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
+#include "token/CMivraPinpad.h"
 #include "token/ChosenKey.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/DeleteCertWarningWindowController.h"
@@ -45,6 +46,8 @@ void DeleteCertOperation::btnDeleteCert() {
     if (KeyParams::queryMultiCertMode(slotID, &multiCertMode) != 0) {
         return;
     }
+    CMivraPinpad::SetHostRequest(
+        {XOVLocalized::queryLangId(m_context.lang()), PINPAD_PURPOSE_DELETE_CERT});
     report(deleteCertificate(*key, *cert, slotID, multiCertMode), slotID, message);
 }
 
