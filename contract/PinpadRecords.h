@@ -21,10 +21,10 @@ struct _S_PINPAD_PARAM {
     uint8_t bCaller;       // 0 from the key operations, 1 from the key model
     uint32_t dwLayout29;   // fixed 2
     uint32_t dwSlotID;
-    uint16_t wLayout37;  // fixed 0x1408
-    uint8_t bPurpose;        // PINPAD_PURPOSE_*: what the PIN is for; 0 says nothing
-    uint8_t keyLabel[32];    // the key's label as its token information has it (blank padded)
-    uint8_t keySerial[16];   // the key's serial number, likewise; both all 0: not named
+    uint16_t wLayout37;     // fixed 0x1408
+    uint8_t bPurpose;       // PINPAD_PURPOSE_*: what the PIN is for; 0 says nothing
+    uint8_t keyLabel[32];   // the key's label as its token information has it (blank padded)
+    uint8_t keySerial[16];  // the key's serial number, likewise; both all 0: not named
     uint8_t reserved88[82];
     uint8_t bMustChangePin;  // 1: the key asks for a new PIN (verify only)
     uint8_t bRemainTries;    // remaining user PIN tries

@@ -62,8 +62,8 @@ TEST_F(OneLanguageTest, KeyModelPinRequestsAndTheirMessagesSpeakTheWindowsLangua
         EXPECT_EQ(padTitle, text("STR_ID_VERIFYPIN", lang)) << c.button << " " << c.window;
         EXPECT_EQ(padOk, text("OK", lang)) << c.button << " " << c.window;
         // The pad names the key and says what the PIN is for.
-        EXPECT_EQ(padKey, text("KeyName", lang).arg(QStringLiteral("测试UKey"),
-                                                    QStringLiteral("ZD20260000000001")));
+        EXPECT_EQ(padKey, text("KeyName", lang)
+                              .arg(QStringLiteral("测试UKey"), QStringLiteral("ZD20260000000001")));
         EXPECT_EQ(padPurpose, text(c.purpose, lang));
         EXPECT_EQ(messageButtons, QStringList{text("OK", lang)}) << c.button << " " << c.window;
         closeWindow();

@@ -1,8 +1,8 @@
 #include "ui/ops/DeleteCertOperation.h"
 
 #include "contract/XOVLocalized.h"
-#include "token/CMivraTokenItem.h"
 #include "token/CMivraPinpad.h"
+#include "token/CMivraTokenItem.h"
 #include "token/ChosenKey.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/DeleteCertWarningWindowController.h"
