@@ -71,3 +71,43 @@ TEST_F(OneLanguageTest, KeyModelPinRequestsAndTheirMessagesSpeakTheWindowsLangua
 }
 
 }  // namespace
+
+namespace {
+
+class ReasonsTest : public KeyOpsFixture {};
+
+// Each outcome says why: the wrong PIN with the tries left, or that the user cancelled.
+TEST_F(ReasonsTest, WrongPinAndCancelledPadSayWhy) {
+    ukeysim({"demo", "--force"});
+    ukeysim({"delete", "demo2"});
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    child<QTabWidget>("tabView")->setCurrentWidget(child<QWidget>("TABLE_CERT"));
+    const QString wrongPin =
+        text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') + text("PinRemainTimes").arg(5);
+    struct Case {
+        const char* button;
+        bool warning;  // a warning comes before the pad
+        ModalDriver::Step pad;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"mBtnDeleteCert", true, typePins("999999"), wrongPin},
+        {"mBtnDeleteCert", true, cancel,
+         joined("STR_ID_C_DELCERT", "STR_ID_C_DELCERT", "STR_ID_CANCEL", "")},
+        {"mBtnChangePin", false, typePins("999999", "24681357"), wrongPin},
+    };
+    for (const Case& c : cases) {
+        certTable()->selectRow(0);
+        ModalDriver modals;
+        if (c.warning) {
+            modals.then([](QWidget* warning) { ModalDriver::click(warning, "_done"); });
+        }
+        modals.then(c.pad).then(press);
+        clickThrough(c.button, modals);
+        EXPECT_EQ(modals.seen().last(), c.expected) << c.button;
+        ukeysim({"set", "demo1", "--tries", "6"});
+        WAIT_UNTIL(pinState() == text("PinState_Tries").arg(6));
+    }
+}
+
+}  // namespace

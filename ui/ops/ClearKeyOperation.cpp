@@ -91,8 +91,14 @@ uint32_t ClearKeyOperation::deleteInRequests(const CMivraTokenItem& item) {
 
 void ClearKeyOperation::report(uint32_t result) {
     PadMessage message(m_context.lang(), kTitle);
-    message.show(kTitle, result == 0 ? XOV_KEY("STR_ID_SUCCESS") : XOV_KEY("STR_ID_FAIL"),
-                 PadMessage::Join::Blank);
+    const bool cancelled =
+        result == CMivraTokenItem::MIVRA_ERR_USER_CANCELLED || result == TOKEN_ERR_CANCELLED;
+    if (result == 0 || cancelled || !message.showWrongPin(result)) {
+        message.show(kTitle,
+                     result == 0 ? XOV_KEY("STR_ID_SUCCESS")
+                                 : (cancelled ? XOV_KEY("STR_ID_CANCEL") : XOV_KEY("STR_ID_FAIL")),
+                     PadMessage::Join::Blank);
+    }
     if (result == TOKEN_ERR_CANCELLED || result == TOKEN_ERR_DEVICE) {
         m_context.ShowTokenListInMainThread();
     }

@@ -24,7 +24,13 @@ void DeleteCertOperation::btnDeleteCert() {
     // What is deleted is decided now; the key is looked up again after the warning.
     const KeyOperationContext::CertItem cert = m_context.selectedCertItem();
     const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
-    if (!cert || !item) {
+    if (!cert) {
+        return;
+    }
+    if (!item) {
+        // The key has just left the list.
+        PadMessage(m_context.lang(), XOV_KEY("STR_ID_C_DELCERT"))
+            .show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
         return;
     }
     const ChosenKey chosenKey(*item);
@@ -87,10 +93,14 @@ void DeleteCertOperation::report(uint32_t result, uint32_t slotID, PadMessage& m
         case TOKEN_ERR_PIN_BLOCKED:
             message.show(XOV_KEY("PinBlocked"), true);
             break;
+        case CMivraTokenItem::MIVRA_ERR_USER_CANCELLED:
+        case TOKEN_ERR_CANCELLED:
+            message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_CANCEL"),
+                         PadMessage::Join::Tight);
+            return;
         case CMivraTokenItem::MIVRA_ERR_DEVICE:
         case CMivraTokenItem::MIVRA_ERR_CANCELED:
         case TOKEN_ERR_DEVICE:
-        case TOKEN_ERR_CANCELLED:
             message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"),
                          PadMessage::Join::Tight);
             m_context.ShowTokenListInMainThread();
@@ -98,6 +108,8 @@ void DeleteCertOperation::report(uint32_t result, uint32_t slotID, PadMessage& m
         default:
             break;
     }
-    message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
+    if (!message.showWrongPin(result)) {
+        message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
+    }
     m_context.refreshUKey(slotID);
 }
