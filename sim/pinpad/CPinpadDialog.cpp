@@ -50,7 +50,7 @@ CPinpadDialog::CPinpadDialog(Mode mode, const QString& lang, unsigned remainTrie
     // The dialog grows with a shown error instead of squeezing the PIN fields.
     (new QVBoxLayout(this))->setSizeConstraint(QLayout::SetMinimumSize);
     if (!keyName.isEmpty()) {
-        AddNote(keyName, "labelKey");
+        AddNote(keyName, "labelKey")->setProperty("showsKeyData", true);
     }
     if (!purpose.isEmpty()) {
         AddNote(purpose, "labelPurpose");

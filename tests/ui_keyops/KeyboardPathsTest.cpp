@@ -32,6 +32,7 @@ TEST_F(KeyboardPathsTest, DeleteWarningDefaultsToCancelEveryTime) {
     ModalDriver modals;
     QString secondFocus;
     bool cancelDefault = false;
+    QString certificateText;
     modals.then([](QWidget* warning) { ModalDriver::click(warning, "_done"); })
         .then([](QWidget* pad) { key(pad, Qt::Key_Escape); })
         .then(press);  // the message that says why nothing was deleted
@@ -41,6 +42,7 @@ TEST_F(KeyboardPathsTest, DeleteWarningDefaultsToCancelEveryTime) {
         secondFocus =
             warning->focusWidget() != nullptr ? warning->focusWidget()->objectName() : QString();
         cancelDefault = cancelButton->isDefault();
+        certificateText = warning->findChild<QLabel*>(QStringLiteral("_certificate"))->text();
         // Enter stops here: no PIN pad follows.
         key(warning, Qt::Key_Return);
     });
@@ -49,6 +51,11 @@ TEST_F(KeyboardPathsTest, DeleteWarningDefaultsToCancelEveryTime) {
     EXPECT_EQ(modals.seen().size(), 4);
     EXPECT_EQ(secondFocus, QStringLiteral("_cancel"));
     EXPECT_TRUE(cancelDefault);
+    // The warning names the key and the certificate.
+    EXPECT_TRUE(certificateText.contains(QStringLiteral("ZD20260000000001")));
+    EXPECT_TRUE(certificateText.contains(text("CertSubject") + QStringLiteral(": ") +
+                                         certTable()->model()->index(0, 0).data().toString()))
+        << certificateText.toStdString();
     EXPECT_EQ(certTable()->model()->rowCount(), rows);
 }
 

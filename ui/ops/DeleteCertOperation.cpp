@@ -1,9 +1,12 @@
 #include "ui/ops/DeleteCertOperation.h"
 
+#include "cert/CertDisplayFields.h"
+#include "cert/X509Ptr.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraPinpad.h"
 #include "token/CMivraTokenItem.h"
 #include "token/ChosenKey.h"
+#include "ui/common/KeyDescription.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/DeleteCertWarningWindowController.h"
 #include "ui/ops/KeyParams.h"
@@ -34,7 +37,7 @@ void DeleteCertOperation::btnDeleteCert() {
         return;
     }
     const ChosenKey chosenKey(*item);
-    if (!warn(slotID)) {
+    if (!warn(slotID, describe(*item, *cert))) {
         return;
     }
     PadMessage message(m_context.lang(), XOV_KEY("STR_ID_C_DELCERT"));
@@ -57,7 +60,29 @@ void DeleteCertOperation::btnDeleteCert() {
     report(deleteCertificate(*key, *cert, slotID, multiCertMode), slotID, message);
 }
 
-bool DeleteCertOperation::warn(uint32_t slotID) {
+QString DeleteCertOperation::describe(const CMivraTokenItem& key,
+                                      const CMivraCertItem& cert) const {
+    const QString lang = m_context.lang();
+    const auto text = [&lang](const char* textKey) {
+        return XOVLocalized::localizedStringForKey(QLatin1String(textKey), lang);
+    };
+    const X509Ptr x509(
+        CertDisplayFields::parseCertData(cert.m_pCert.get(), static_cast<int>(cert.m_certLen)));
+    QString description = KeyDescription::of(*key.GetTokenInfo(), lang);
+    if (x509) {
+        const std::pair<const char*, QString> fields[] = {
+            {XOV_KEY("CertSubject"), CertDisplayFields::getCN(x509.get())},
+            {XOV_KEY("CertIssuer"), CertDisplayFields::getIssuer(x509.get())},
+            {XOV_KEY("CertEndTime"), CertDisplayFields::getEndTime(x509.get())},
+        };
+        for (const auto& [caption, value] : fields) {
+            description += QStringLiteral("\n%1: %2").arg(text(caption), value);
+        }
+    }
+    return description;
+}
+
+bool DeleteCertOperation::warn(uint32_t slotID, const QString& certificateText) {
     if (!mDeleteCertWarningViewController) {
         mDeleteCertWarningViewController =
             std::make_unique<DeleteCertWarningWindowController>(m_context.dialogParent());
@@ -66,6 +91,7 @@ bool DeleteCertOperation::warn(uint32_t slotID) {
     warning.setLang(m_context.lang());
     warning.refreshUILanguage();
     warning.setSlotID(slotID);
+    warning.setCertificateText(certificateText);
     return warning.runModalDialog() == 1;
 }
 

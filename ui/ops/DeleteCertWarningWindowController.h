@@ -16,6 +16,9 @@ public:
     explicit DeleteCertWarningWindowController(QWidget* parentWindow);
     ~DeleteCertWarningWindowController() override;
 
+    // The key and the certificate the warning is about, shown above the warning.
+    void setCertificateText(const QString& text);
+
     QString windowNibName() const override {
         return QStringLiteral("DeleteCertWarningWindowController");
     }
