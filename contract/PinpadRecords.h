@@ -21,8 +21,11 @@ struct _S_PINPAD_PARAM {
     uint8_t bCaller;       // 0 from the key operations, 1 from the key model
     uint32_t dwLayout29;   // fixed 2
     uint32_t dwSlotID;
-    uint16_t wLayout37;  // fixed 0x1408
-    uint8_t reserved39[131];
+    uint16_t wLayout37;     // fixed 0x1408
+    uint8_t bPurpose;       // PINPAD_PURPOSE_*: what the PIN is for; 0 says nothing
+    uint8_t keyLabel[32];   // the key's label as its token information has it (blank padded)
+    uint8_t keySerial[16];  // the key's serial number, likewise; both all 0: not named
+    uint8_t reserved88[82];
     uint8_t bMustChangePin;  // 1: the key asks for a new PIN (verify only)
     uint8_t bRemainTries;    // remaining user PIN tries
     uint8_t reserved172[86];
@@ -46,6 +49,14 @@ enum : uint32_t {
     PINPAD_OP_SET = 0x00100010,
     PINPAD_PARAM_LANGUAGE = 1,  // Pinpad_Param kind: 32-bit language code
     PINPAD_DIALOG_MESSAGE = 8,  // Pinpad_ShowDialog kind: _S_PINPAD_MSG
+};
+
+// What a PIN is asked for, beyond the operation itself.
+enum : uint8_t {
+    PINPAD_PURPOSE_NONE = 0,
+    PINPAD_PURPOSE_VERIFY = 1,
+    PINPAD_PURPOSE_DELETE_CERT = 2,
+    PINPAD_PURPOSE_CLEAR_KEY = 3,
 };
 
 // Result codes of the PIN pad besides those its callbacks return (TokenService.h).
@@ -89,6 +100,8 @@ static_assert(offsetof(_S_PINPAD_PARAM, bCaller) == 28);
 static_assert(offsetof(_S_PINPAD_PARAM, dwLayout29) == 29);
 static_assert(offsetof(_S_PINPAD_PARAM, dwSlotID) == 33);
 static_assert(offsetof(_S_PINPAD_PARAM, wLayout37) == 37);
+static_assert(offsetof(_S_PINPAD_PARAM, bPurpose) == 39);
+static_assert(offsetof(_S_PINPAD_PARAM, keySerial) == 72);
 static_assert(offsetof(_S_PINPAD_PARAM, bMustChangePin) == 170);
 static_assert(offsetof(_S_PINPAD_PARAM, bRemainTries) == 171);
 static_assert(sizeof(_S_PINPAD_MSG) == 24);

@@ -3,12 +3,14 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "BuildConfig.h"
 
 namespace {
 
 std::atomic<const char*> s_libraryPath{buildconfig::kPinpadLibraryPath};
+std::atomic<CMivraPinpad::HostRequest> s_hostRequest{};
 
 }  // namespace
 
@@ -27,6 +29,14 @@ CMivraPinpad::~CMivraPinpad() {
     if (m_hLibrary != nullptr) {
         dlclose(m_hLibrary);
     }
+}
+
+void CMivraPinpad::NameKey(const _S_DEV_CONFIG& config) {
+    const _TOKEN_P11INTO& info = config.appInfoRW.p11Info;
+    static_assert(sizeof m_param.keyLabel == sizeof info.label);
+    static_assert(sizeof m_param.keySerial == sizeof info.serialNumber);
+    std::memcpy(m_param.keyLabel, info.label, sizeof m_param.keyLabel);
+    std::memcpy(m_param.keySerial, info.serialNumber, sizeof m_param.keySerial);
 }
 
 uint32_t CMivraPinpad::InputPin(P11_TOKEN_LoginFn callback) {
@@ -52,6 +62,14 @@ void CMivraPinpad::ShowMessage(const char* title, const char* text, bool warning
     message.szText = text;
     message.bFlagB = warning ? 1 : 0;
     m_pfnShowDialog(PINPAD_DIALOG_MESSAGE, &message);
+}
+
+void CMivraPinpad::SetHostRequest(HostRequest request) {
+    s_hostRequest = request;
+}
+
+CMivraPinpad::HostRequest CMivraPinpad::GetHostRequest() {
+    return s_hostRequest;
 }
 
 void CMivraPinpad::SetLibraryPath(const char* path) {

@@ -19,6 +19,8 @@ public:
 
     // The parameter record of the next InputPin; starts with the fixed values.
     _S_PINPAD_PARAM& Param() { return m_param; }
+    // Names the key in the record: its label and serial number from its token information.
+    void NameKey(const _S_DEV_CONFIG& config);
 
     // Runs the pad's PIN dialog, which calls back with the typed PIN and returns that
     // result; PINPAD_ERR_NO_ENTRY, without a dialog, when the library lacks the dialog.
@@ -28,6 +30,16 @@ public:
     void SetParam(uint32_t kind, uint32_t value);
     // A modal message box of the pad (UTF-8 texts); nothing without the entry point.
     void ShowMessage(const char* title, const char* text, bool warning);
+
+    // What the tool says about the PIN requests that the key model makes by itself (deletion,
+    // clearing): the window's language (a language code, 0: the key's stored pad language)
+    // and what the PIN is for (PINPAD_PURPOSE_*). Set before each such request.
+    struct HostRequest {
+        uint32_t language = 0;
+        uint8_t purpose = 0;
+    };
+    static void SetHostRequest(HostRequest request);
+    static HostRequest GetHostRequest();
 
     // The one place that decides which library every operation opens; tests point it at a
     // stand-in. `path` must stay valid for the process (a literal or a build setting).

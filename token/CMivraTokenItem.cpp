@@ -126,7 +126,11 @@ uint32_t CMivraTokenItem::X_InputPasswd(uint32_t slotID, const _S_DEV_CONFIG* pD
     param.bCaller = 1;
     param.dwSlotID = slotID;
     param.bRemainTries = devConfig.userPinAttr.bRemainTries;
-    pinpad.SetParam(PINPAD_PARAM_LANGUAGE, devConfig.appInfoRW.wPinpadLang);
+    pinpad.NameKey(devConfig);
+    const CMivraPinpad::HostRequest host = CMivraPinpad::GetHostRequest();
+    param.bPurpose = host.purpose;
+    pinpad.SetParam(PINPAD_PARAM_LANGUAGE,
+                    host.language != 0 ? host.language : devConfig.appInfoRW.wPinpadLang);
     // The PIN goes only to the key the record was read from.
     const ChosenKey key(slotID, devConfig);
     const PinPadGuard guard(key);

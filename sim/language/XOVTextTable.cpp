@@ -158,6 +158,9 @@ constexpr XOVTextEntry kTexts[] = {
     {"UnblockPin_Failed",
      {"密码未能解锁：UKey 没有响应或已拔出。",
       "The PIN could not be unblocked: the UKey did not answer or was removed."}},
+    // How dialogs name a key: label, then serial number
+    {"KeyName", {"UKey“%1”（序列号 %2）", "UKey “%1” (serial number %2)"}},
+    {"KeyName_Unlabelled", {"UKey（序列号 %1）", "UKey (serial number %1)"}},
     // PIN state line of the chosen key
     {"PinState_NeverSet", {"密码状态：尚未设置密码", "PIN: not set yet"}},
     {"PinState_Blocked", {"密码状态：已锁定", "PIN: blocked"}},
@@ -173,6 +176,12 @@ constexpr XOVTextEntry kTexts[] = {
      {"密码由 %1 至 %2 位字母、数字或符号组成。",
       "A PIN has %1 to %2 letters, digits or symbols."}},
     {"PAD_REMAIN_TRIES", {"剩余尝试次数：%1", "Attempts left: %1"}},
+    {"PAD_PURPOSE_VERIFY", {"请输入密码以验证。", "Enter the PIN to verify it."}},
+    {"PAD_PURPOSE_DELETE_CERT",
+     {"请输入密码以删除所选证书。", "Enter the PIN to delete the chosen certificate."}},
+    {"PAD_PURPOSE_CLEAR_KEY",
+     {"请输入密码以清理无证书的密钥。",
+      "Enter the PIN to remove the key pairs without certificate."}},
     {"PAD_MUST_CHANGE",
      {"为保障资金安全，请在验证后修改 UKey 密码。",
       "For your security, please change the UKey PIN after this verification."}},

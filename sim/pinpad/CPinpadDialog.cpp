@@ -43,11 +43,18 @@ void WipeEdit(QLineEdit* edit) {
 }  // namespace
 
 CPinpadDialog::CPinpadDialog(Mode mode, const QString& lang, unsigned remainTries, bool mustChange,
-                             QWidget* parent)
+                             const QString& keyName, const QString& purpose, QWidget* parent)
     : QDialog(parent), m_mode(mode), m_lang(lang) {
     setWindowTitle(Text(TitleKey(mode)));
     setWindowModality(Qt::ApplicationModal);
-    new QVBoxLayout(this);
+    // The dialog grows with a shown error instead of squeezing the PIN fields.
+    (new QVBoxLayout(this))->setSizeConstraint(QLayout::SetMinimumSize);
+    if (!keyName.isEmpty()) {
+        AddNote(keyName, "labelKey")->setProperty("showsKeyData", true);
+    }
+    if (!purpose.isEmpty()) {
+        AddNote(purpose, "labelPurpose");
+    }
     if (mustChange) {
         AddNote(Text(XOV_KEY("PAD_MUST_CHANGE")), "labelMustChange");
     }

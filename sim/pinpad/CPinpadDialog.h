@@ -20,8 +20,9 @@ public:
     static constexpr int kMinPinLength = 6;
     static constexpr int kMaxPinLength = static_cast<int>(CPinBuffer::kCapacity);
 
+    // keyName, purpose: the key the PIN goes to and what it is for, in lang; empty: not said.
     CPinpadDialog(Mode mode, const QString& lang, unsigned remainTries, bool mustChange,
-                  QWidget* parent);
+                  const QString& keyName, const QString& purpose, QWidget* parent);
 
     // After acceptance: the PIN to verify or the current PIN (Verify, Change), the new PIN
     // (Set, Change). Wiped with the dialog.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <atomic>
@@ -28,6 +29,43 @@ QString PadLanguage() {
         return id;
     }
     return XOVLocalized::GetLanguage(QStringLiteral("langId"));
+}
+
+QString Localized(const char* key) {
+    return XOVLocalized::localizedStringForKey(QLatin1String(key), PadLanguage());
+}
+
+// A blank-padded field of the record: outside input, so bounded and checked as UTF-8.
+template <size_t N>
+QString FieldText(const uint8_t (&field)[N]) {
+    const auto* bytes = reinterpret_cast<const char*>(field);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(bytes, static_cast<qsizetype>(strnlen(bytes, N))));
+    return decoder.hasError() ? QString() : text.trimmed();
+}
+
+QString KeyName(const _S_PINPAD_PARAM& param) {
+    const QString label = FieldText(param.keyLabel);
+    const QString serial = FieldText(param.keySerial);
+    if (serial.isEmpty()) {
+        return label;
+    }
+    // Both in one arg() call: a "%1" inside the label must stay as it is.
+    return label.isEmpty() ? Localized("KeyName_Unlabelled").arg(serial)
+                           : Localized("KeyName").arg(label, serial);
+}
+
+QString Purpose(uint8_t purpose) {
+    switch (purpose) {
+        case PINPAD_PURPOSE_VERIFY:
+            return Localized("PAD_PURPOSE_VERIFY");
+        case PINPAD_PURPOSE_DELETE_CERT:
+            return Localized("PAD_PURPOSE_DELETE_CERT");
+        case PINPAD_PURPOSE_CLEAR_KEY:
+            return Localized("PAD_PURPOSE_CLEAR_KEY");
+        default:
+            return QString();
+    }
 }
 
 // Dialogs need the host's QApplication and its thread.
@@ -74,8 +112,8 @@ uint32_t RunPinDialog(void* callback, _S_PINPAD_PARAM* param) {
         return PINPAD_ERR_NOT_SUPPORTED;
     }
     const bool mustChange = mode == CPinpadDialog::Mode::Verify && param->bMustChangePin == 1;
-    CPinpadDialog dialog(mode, PadLanguage(), param->bRemainTries, mustChange,
-                         QApplication::activeWindow());
+    CPinpadDialog dialog(mode, PadLanguage(), param->bRemainTries, mustChange, KeyName(*param),
+                         Purpose(param->bPurpose), QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted) {
         return TOKEN_ERR_CANCELLED;
     }
@@ -96,7 +134,7 @@ uint32_t ShowMessage(const _S_PINPAD_MSG* message) {
     box.setWindowTitle(QString::fromUtf8(message->szTitle));
     box.setText(QString::fromUtf8(message->szText));
     QPushButton* ok = box.addButton(QMessageBox::Ok);
-    ok->setText(XOVLocalized::localizedStringForKey(QStringLiteral("OK"), PadLanguage()));
+    ok->setText(Localized("OK"));
     box.exec();
     return 0;
 }

@@ -163,7 +163,10 @@ void WidgetAudit::auditWidget(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         const QString text = label->text();
         if (!text.isEmpty() && !Qt::mightBeRichText(text)) {
-            checkLanguage(label, QStringLiteral("text"), text);
+            // A key's label or a certificate's names are in whatever language they were made.
+            if (!label->property("showsKeyData").toBool()) {
+                checkLanguage(label, QStringLiteral("text"), text);
+            }
             if (!label->wordWrap()) {
                 checkFits(label, QStringLiteral("text"), text,
                           label->contentsRect().width() - 2 * label->margin());

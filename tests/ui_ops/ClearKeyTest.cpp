@@ -23,6 +23,8 @@ protected:
         joined("STR_ID_C_DEL_CORKEY", "STR_ID_C_DEL_CORKEY", "STR_ID_SUCCESS", " ");
     const QString failure =
         joined("STR_ID_C_DEL_CORKEY", "STR_ID_C_DEL_CORKEY", "STR_ID_FAIL", " ");
+    const QString cancelled =
+        joined("STR_ID_C_DEL_CORKEY", "STR_ID_C_DEL_CORKEY", "STR_ID_CANCEL", " ");
 };
 
 TEST_F(ClearKeyTest, BlockedPinDeletesNothingAndPostsNoEvent) {
@@ -78,7 +80,7 @@ TEST_F(ClearKeyTest, OneDeletionEachStopsAtTheFirstFailure) {
 
     // The first deletion gets the PIN, the second is cancelled on the pad.
     ModalDriver modals;
-    modals.then(enterPin).then(ModalDriver::dismiss).then(expectMessage(failure));
+    modals.then(enterPin).then(ModalDriver::dismiss).then(expectMessage(cancelled));
     clearChosenKey();
     ASSERT_TRUE(modals.waitForAll());
 

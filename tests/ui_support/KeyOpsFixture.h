@@ -20,10 +20,13 @@ protected:
     static QString text(const char* key, const QString& lang = QStringLiteral("1033")) {
         return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
     }
-    // "title|text" of a pad message with two texts joined by `join` (" " or "").
+    // "title|text" of a pad message with two texts joined by `join` (" " or ""); one blank
+    // only where the second text starts with its own (" succeeded.").
     static QString joined(const char* title, const char* first, const char* second,
                           const char* join) {
-        return text(title) + QLatin1Char('|') + text(first) + QLatin1String(join) + text(second);
+        const QString tail = text(second);
+        const QLatin1String between(tail.startsWith(QLatin1Char(' ')) ? "" : join);
+        return text(title) + QLatin1Char('|') + text(first) + between + tail;
     }
 
     // A pad step: types the PINs given (null: field left alone) and presses OK.

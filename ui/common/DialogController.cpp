@@ -1,6 +1,7 @@
 #include "ui/common/DialogController.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -42,6 +43,7 @@ quint64 DialogController::runModalDialog() {
     m_dialogReturn = 0;
     dialog->setWindowModality(Qt::ApplicationModal);
     bringToFront();
+    focusInitialControl();
     dialog->exec();
     if (!m_window.isNull()) {
         m_window->hide();
@@ -110,4 +112,17 @@ void DialogController::bringToFront() {
     }
     dialog->raise();
     dialog->activateWindow();
+}
+
+void DialogController::focusInitialControl() {
+    QWidget* control = initialFocus();
+    if (control == nullptr) {
+        return;
+    }
+    // A reused dialog would otherwise keep the focus, and with it Enter, on the button that
+    // closed it last time.
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        button->setDefault(true);
+    }
+    control->setFocus(Qt::OtherFocusReason);
 }

@@ -70,10 +70,14 @@ protected:
     virtual void awakeFromNib();
     // The window title, captions and buttons from the language, and the stored values.
     virtual void applyLanguage() = 0;
+    // The control that has the focus each time the dialog is shown (a push button also
+    // becomes the default); null leaves the focus where it was.
+    virtual QWidget* initialFocus() const { return nullptr; }
     // The text of key in the dialog's language.
     QString localized(const char* key) const;
     // Centred on the parent window and brought to the front, even over another application.
     void bringToFront();
+    void focusInitialControl();
 
 private:
     QPointer<QWidget> m_parentWindow;

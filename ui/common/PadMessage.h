@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include "token/CMivraPinpad.h"
 
 class PadMessage {
@@ -18,6 +20,9 @@ public:
     void show(const char* textKey, bool blocked = false);
     // The texts of two keys joined.
     void show(const char* firstKey, const char* secondKey, Join join);
+    // When result says the PIN was wrong, tells so with the tries left (or that the PIN is now
+    // blocked) and answers true.
+    bool showWrongPin(uint32_t result);
     // A text made by the caller, under another title.
     void showText(const QString& title, const QString& text, bool blocked = false);
 

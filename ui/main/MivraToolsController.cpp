@@ -85,6 +85,7 @@ void MivraToolsController::awakeFromNib() {
     }
 
     connectActions();
+    keepFocus();
     observeNotifications();
     NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
     P11ContextInit();
@@ -168,9 +169,8 @@ void MivraToolsController::observeNotifications() {
 
 qint64 MivraToolsController::showAlertBlock(const QString& text, const QString& titleKey,
                                             bool hasCancel) {
-    QMessageBox alert(QMessageBox::Warning, QString(),
-                      XOVLocalized::localizedStringForKey(titleKey, _lang), QMessageBox::NoButton,
-                      this);
+    const QString title = XOVLocalized::localizedStringForKey(titleKey, _lang);
+    QMessageBox alert(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
     alert.setWindowModality(Qt::ApplicationModal);
     alert.setInformativeText(text);
     QPushButton* cancel = nullptr;

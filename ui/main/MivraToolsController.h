@@ -28,6 +28,7 @@
 #include "ui/ops/ClearKeyOperation.h"
 #include "ui/ops/DeleteCertOperation.h"
 #include "ui/ops/SetPinOperation.h"
+#include "ui/ops/SetPinPrompt.h"
 #include "ui/ops/UnblockPinOperation.h"
 #include "ui/ops/VerifyPinOperation.h"
 #include "ui/ops/ViewCertOperation.h"
@@ -41,6 +42,7 @@ class CMivraTokenItem;
 class CMivraTokenList;
 class CMivraTokenManager;
 class ComboBoxDataSource;
+class FocusKeeper;
 class CertTableDataSource;
 class QComboBox;
 class QPushButton;
@@ -80,7 +82,7 @@ public:
     // The key operations; each is a call into its own class.
     void btnVerifyPin() { m_verifyPin.btnVerifyPin(); }
     // Also queued by a list display that chooses a key without a PIN.
-    void setPin() { m_setPin.setPin(); }
+    void setPin() { m_setPinPrompt.ask(); }
     void btnChangePin() { m_changePin.btnChangePin(); }
     void btnViewCert() { m_viewCert.btnViewCert(); }
     void CertDoubleClick(int clickedRow) { m_viewCert.CertDoubleClick(clickedRow); }
@@ -183,6 +185,11 @@ private:
     void showKeyListFaults();
     QString keyListFaultText(const CMivraTokenList& list) const;
 
+    // Keyboard focus: back on the user's control after reloads and dialogs, never on Exit
+    // by itself.
+    void keepFocus();
+    QWidget* focusFallback() const;
+
     // Key tree.
     void clearOutlineView();
     void addTokenToOutLineView();
@@ -204,6 +211,7 @@ private:
     int keyNodeIndex(uint32_t slotID) const;
 
     std::unique_ptr<Ui::MivraTools> m_ui;
+    FocusKeeper* m_focusKeeper = nullptr;
     ComboBoxDataSource* m_keyBoxDataSource = nullptr;
     ComboBoxDataSource* m_languageBoxDataSource = nullptr;
     CertTableDataSource* m_certTableDataSource = nullptr;
@@ -215,6 +223,7 @@ private:
     SlotDialogRegistry m_slotDialogs;
     VerifyPinOperation m_verifyPin{*this};
     SetPinOperation m_setPin{*this};
+    SetPinPrompt m_setPinPrompt{*this, m_setPin};
     ChangePinOperation m_changePin{*this};
     ViewCertOperation m_viewCert{*this};
     DeleteCertOperation m_deleteCert{*this};

@@ -7,6 +7,7 @@
 #include "contract/TokenService.h"
 #include "token/CMivraTokenManager.h"
 #include "ui/common/DeviceNotifications.h"
+#include "ui/common/FocusKeeper.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/ui_MivraTools.h"
 
@@ -93,5 +94,8 @@ void MivraToolsController::setListButtonsEnabled(bool enabled, bool withSystemIn
     m_ui->mBtnRefresh->setEnabled(enabled);
     if (withSystemInfo) {
         m_ui->mBtnSystemInfo->setEnabled(enabled);
+    }
+    if (enabled) {
+        m_focusKeeper->restore();
     }
 }

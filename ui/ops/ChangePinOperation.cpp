@@ -39,8 +39,10 @@ void ChangePinOperation::report(uint32_t result, uint32_t slotID, PadMessage& me
             m_context.ShowTokenListInMainThread();
             break;
         default:
-            message.show(XOV_KEY("STR_ID_CHANGEPIN"), XOV_KEY("STR_ID_FAIL"),
-                         PadMessage::Join::Tight);
+            if (!message.showWrongPin(result)) {
+                message.show(XOV_KEY("STR_ID_CHANGEPIN"), XOV_KEY("STR_ID_FAIL"),
+                             PadMessage::Join::Tight);
+            }
             m_context.refreshUKey(slotID);
             break;
     }

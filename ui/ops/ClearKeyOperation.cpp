@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "contract/XOVLocalized.h"
+#include "token/CMivraPinpad.h"
 #include "token/CMivraTokenItem.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
@@ -41,6 +42,8 @@ void ClearKeyOperation::btnClearKeyInfo() {
     if (KeyParams::queryMultiCertMode(slotID, &answer) != 0) {
         return;
     }
+    CMivraPinpad::SetHostRequest(
+        {XOVLocalized::queryLangId(m_context.lang()), PINPAD_PURPOSE_CLEAR_KEY});
     const uint32_t result = clearContainers(*item, answer != 0);
     // Also after a failure: what was deleted shows on the reload the event brings.
     KeyParams::appendDataChangedEvent(slotID);
@@ -88,8 +91,14 @@ uint32_t ClearKeyOperation::deleteInRequests(const CMivraTokenItem& item) {
 
 void ClearKeyOperation::report(uint32_t result) {
     PadMessage message(m_context.lang(), kTitle);
-    message.show(kTitle, result == 0 ? XOV_KEY("STR_ID_SUCCESS") : XOV_KEY("STR_ID_FAIL"),
-                 PadMessage::Join::Blank);
+    const bool cancelled =
+        result == CMivraTokenItem::MIVRA_ERR_USER_CANCELLED || result == TOKEN_ERR_CANCELLED;
+    if (result == 0 || cancelled || !message.showWrongPin(result)) {
+        message.show(kTitle,
+                     result == 0 ? XOV_KEY("STR_ID_SUCCESS")
+                                 : (cancelled ? XOV_KEY("STR_ID_CANCEL") : XOV_KEY("STR_ID_FAIL")),
+                     PadMessage::Join::Blank);
+    }
     if (result == TOKEN_ERR_CANCELLED || result == TOKEN_ERR_DEVICE) {
         m_context.ShowTokenListInMainThread();
     }

@@ -1,8 +1,12 @@
 #include "ui/ops/DeleteCertOperation.h"
 
+#include "cert/CertDisplayFields.h"
+#include "cert/X509Ptr.h"
 #include "contract/XOVLocalized.h"
+#include "token/CMivraPinpad.h"
 #include "token/CMivraTokenItem.h"
 #include "token/ChosenKey.h"
+#include "ui/common/KeyDescription.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/DeleteCertWarningWindowController.h"
 #include "ui/ops/KeyParams.h"
@@ -23,11 +27,17 @@ void DeleteCertOperation::btnDeleteCert() {
     // What is deleted is decided now; the key is looked up again after the warning.
     const KeyOperationContext::CertItem cert = m_context.selectedCertItem();
     const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
-    if (!cert || !item) {
+    if (!cert) {
+        return;
+    }
+    if (!item) {
+        // The key has just left the list.
+        PadMessage(m_context.lang(), XOV_KEY("STR_ID_C_DELCERT"))
+            .show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
         return;
     }
     const ChosenKey chosenKey(*item);
-    if (!warn(slotID)) {
+    if (!warn(slotID, describe(*item, *cert))) {
         return;
     }
     PadMessage message(m_context.lang(), XOV_KEY("STR_ID_C_DELCERT"));
@@ -45,10 +55,34 @@ void DeleteCertOperation::btnDeleteCert() {
     if (KeyParams::queryMultiCertMode(slotID, &multiCertMode) != 0) {
         return;
     }
+    CMivraPinpad::SetHostRequest(
+        {XOVLocalized::queryLangId(m_context.lang()), PINPAD_PURPOSE_DELETE_CERT});
     report(deleteCertificate(*key, *cert, slotID, multiCertMode), slotID, message);
 }
 
-bool DeleteCertOperation::warn(uint32_t slotID) {
+QString DeleteCertOperation::describe(const CMivraTokenItem& key,
+                                      const CMivraCertItem& cert) const {
+    const QString lang = m_context.lang();
+    const auto text = [&lang](const char* textKey) {
+        return XOVLocalized::localizedStringForKey(QLatin1String(textKey), lang);
+    };
+    const X509Ptr x509(
+        CertDisplayFields::parseCertData(cert.m_pCert.get(), static_cast<int>(cert.m_certLen)));
+    QString description = KeyDescription::of(*key.GetTokenInfo(), lang);
+    if (x509) {
+        const std::pair<const char*, QString> fields[] = {
+            {XOV_KEY("CertSubject"), CertDisplayFields::getCN(x509.get())},
+            {XOV_KEY("CertIssuer"), CertDisplayFields::getIssuer(x509.get())},
+            {XOV_KEY("CertEndTime"), CertDisplayFields::getEndTime(x509.get())},
+        };
+        for (const auto& [caption, value] : fields) {
+            description += QStringLiteral("\n%1: %2").arg(text(caption), value);
+        }
+    }
+    return description;
+}
+
+bool DeleteCertOperation::warn(uint32_t slotID, const QString& certificateText) {
     if (!mDeleteCertWarningViewController) {
         mDeleteCertWarningViewController =
             std::make_unique<DeleteCertWarningWindowController>(m_context.dialogParent());
@@ -57,6 +91,7 @@ bool DeleteCertOperation::warn(uint32_t slotID) {
     warning.setLang(m_context.lang());
     warning.refreshUILanguage();
     warning.setSlotID(slotID);
+    warning.setCertificateText(certificateText);
     return warning.runModalDialog() == 1;
 }
 
@@ -84,10 +119,14 @@ void DeleteCertOperation::report(uint32_t result, uint32_t slotID, PadMessage& m
         case TOKEN_ERR_PIN_BLOCKED:
             message.show(XOV_KEY("PinBlocked"), true);
             break;
+        case CMivraTokenItem::MIVRA_ERR_USER_CANCELLED:
+        case TOKEN_ERR_CANCELLED:
+            message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_CANCEL"),
+                         PadMessage::Join::Tight);
+            return;
         case CMivraTokenItem::MIVRA_ERR_DEVICE:
         case CMivraTokenItem::MIVRA_ERR_CANCELED:
         case TOKEN_ERR_DEVICE:
-        case TOKEN_ERR_CANCELLED:
             message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"),
                          PadMessage::Join::Tight);
             m_context.ShowTokenListInMainThread();
@@ -95,6 +134,8 @@ void DeleteCertOperation::report(uint32_t result, uint32_t slotID, PadMessage& m
         default:
             break;
     }
-    message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
+    if (!message.showWrongPin(result)) {
+        message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
+    }
     m_context.refreshUKey(slotID);
 }

@@ -18,7 +18,9 @@ public:
     void btnDeleteCert();
 
 private:
-    bool warn(uint32_t slotID);
+    // The key and the certificate named for the warning: issued to, issued by, valid to.
+    QString describe(const CMivraTokenItem& key, const CMivraCertItem& cert) const;
+    bool warn(uint32_t slotID, const QString& certificateText);
     static uint32_t deleteCertificate(const CMivraTokenItem& key, const CMivraCertItem& cert,
                                       uint32_t slotID, uint32_t multiCertMode);
     void report(uint32_t result, uint32_t slotID, PadMessage& message);

@@ -29,3 +29,13 @@ void DeleteCertWarningWindowController::applyLanguage() {
         },
         lang());
 }
+
+void DeleteCertWarningWindowController::setCertificateText(const QString& text) {
+    window();
+    m_ui->_certificate->setText(text);
+    m_ui->_certificate->setProperty("showsKeyData", true);
+}
+
+QWidget* DeleteCertWarningWindowController::initialFocus() const {
+    return m_ui->_cancel;
+}

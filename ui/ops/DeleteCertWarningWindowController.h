@@ -16,6 +16,9 @@ public:
     explicit DeleteCertWarningWindowController(QWidget* parentWindow);
     ~DeleteCertWarningWindowController() override;
 
+    // The key and the certificate the warning is about, shown above the warning.
+    void setCertificateText(const QString& text);
+
     QString windowNibName() const override {
         return QStringLiteral("DeleteCertWarningWindowController");
     }
@@ -23,6 +26,8 @@ public:
 protected:
     void loadInterface(QDialog* window) override;
     void applyLanguage() override;
+    // Cancel, every time: the way on deletes a certificate.
+    QWidget* initialFocus() const override;
 
 private:
     std::unique_ptr<Ui::DeleteCertWarningWindowController> m_ui;

@@ -13,6 +13,8 @@ PinPadEntry::PinPadEntry(uint32_t operation, uint32_t slotID, const _S_DEV_CONFI
     record.dwSlotID = slotID;
     record.bRemainTries = config.userPinAttr.bRemainTries;
     record.bCaller = 0;
+    record.bPurpose = operation == PINPAD_OP_VERIFY ? PINPAD_PURPOSE_VERIFY : PINPAD_PURPOSE_NONE;
+    m_pinpad.NameKey(config);
 }
 
 std::optional<PinPadEntry> PinPadEntry::forChosenKey(uint32_t operation,

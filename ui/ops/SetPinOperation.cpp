@@ -19,11 +19,7 @@ bool SetPinOperation::confirm(KeyOperationContext& context) {
            kAlertCancel;
 }
 
-void SetPinOperation::setPin() {
-    const uint32_t slotID = m_context.selectedSlotID();
-    if (slotID == 0 || !confirm(m_context)) {
-        return;
-    }
+void SetPinOperation::setPin(uint32_t slotID) {
     // Looked up after the alert: the key may have left meanwhile.
     const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
     if (!item) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxTriesInCode = 15;
-
 bool MustChangePin(const _S_DEV_CONFIG& config) {
     return (config.appInfoRW.p11Info.flags & CKF_USER_PIN_TO_BE_CHANGED) != 0;
 }
@@ -52,15 +50,11 @@ void VerifyPinOperation::refreshIfPinChanged(uint32_t slotID) {
 }
 
 void VerifyPinOperation::report(uint32_t result, uint32_t slotID, PadMessage& message) {
-    const uint32_t triesLeft = result - TOKEN_ERR_PIN_WRONG_BASE;
     if (result == 0) {
         message.show(XOV_KEY("STR_ID_VERIFYPIN"), XOV_KEY("STR_ID_SUCCESS"),
                      PadMessage::Join::Blank);
-    } else if (result >= TOKEN_ERR_PIN_WRONG_BASE && triesLeft <= kMaxTriesInCode) {
-        const QString title = message.text(XOV_KEY("PAD_USE_TYPE_CHECKPIN"));
-        message.showText(title, triesLeft == 0
-                                    ? message.text(XOV_KEY("PinBlocked"))
-                                    : message.text(XOV_KEY("PinRemainTimes")).arg(triesLeft));
+    } else if (message.showWrongPin(result)) {
+        // Said with the tries left.
     } else if (result == TOKEN_ERR_CANCELLED) {
         return;
     } else if (result == TOKEN_ERR_DEVICE) {

@@ -1,0 +1,60 @@
+// The alert that asks the holder to give the chosen key a first PIN. There is at most one at
+// a time and it never opens inside another modal session: it does not block (its answer
+// comes as a signal), and while another modal window is open the request waits until such a
+// window hides. It names its key, and closes when that key is pulled or another alert is
+// asked for another key.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include "ui/common/SlotBoundDialog.h"
+
+class KeyOperationContext;
+class QMessageBox;
+class SetPinOperation;
+
+class SetPinPrompt : public QObject, public SlotBoundDialog {
+    Q_OBJECT
+
+public:
+    SetPinPrompt(KeyOperationContext& context, SetPinOperation& operation);
+    ~SetPinPrompt() override;
+
+    // Asks about the key chosen now: at once when no modal window is open, else once none is
+    // and only if that key is still chosen and still has no PIN.
+    void ask();
+
+    uint32_t dialogSlotID() const override;
+    void closeWindow() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A key by slot and serial number: a key swapped into the slot is another key.
+    struct Key {
+        uint32_t slotID = 0;
+        QString serial;
+        bool operator==(const Key&) const = default;
+    };
+
+    std::optional<Key> chosenKey() const;
+    bool chosenKeyStillNeedsPin(const Key& key) const;
+    void waitForModalWindows(const Key& key);
+    void retry();
+    void open(const Key& key);
+    void answered(bool confirmed);
+
+    KeyOperationContext& m_context;
+    SetPinOperation& m_operation;
+    QPointer<QMessageBox> m_alert;
+    std::optional<Key> m_alertKey;
+    std::optional<Key> m_waiting;
+    // The PIN pad and messages of an accepted alert are running.
+    bool m_setting = false;
+};
