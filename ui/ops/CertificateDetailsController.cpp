@@ -58,6 +58,9 @@ void CertificateDetailsController::applyLanguage() {
     const X509Ptr cert = Decode(m_der);
     const CertificateDetails details(cert.get());
     QTableWidget* table = m_ui->fieldTable;
+    // Hidden, but a screen reader names the columns by them.
+    table->setHorizontalHeaderLabels({localized(XOV_KEY("CertDetail_Column_Field")),
+                                      localized(XOV_KEY("CertDetail_Column_Value"))});
     table->setRowCount(static_cast<int>(details.fields().size()));
     int row = 0;
     for (const CertificateDetails::Field& field : details.fields()) {
