@@ -10,12 +10,12 @@ MainMenu::MainMenu(QWidget* parent) : QMenuBar(parent) {
     m_application = addMenu(QString());
     m_application->menuAction()->setObjectName(QStringLiteral("App Item"));
     m_aboutItem = m_application->addAction(QString());
-    m_aboutItem->setShortcut(QKeySequence::HelpContents);
+    m_aboutItem->setShortcut(QKeySequence(Qt::Key_F1));
     m_application->addSeparator();
     m_quitItem = m_application->addAction(QString());
     m_application->addSeparator();
     m_exitItem = m_application->addAction(QString());
-    m_exitItem->setShortcut(QKeySequence::Quit);
+    m_exitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     retitle();
 }
 
