@@ -1,5 +1,6 @@
 #include "ui/ops/CertificateDetailsController.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include "cert/X509Ptr.h"
 #include "contract/XOVLocalized.h"
 #include "ui/common/AccessibleTexts.h"
+#include "ui/common/MarkColors.h"
 #include "ui_CertificateDetails.h"
 
 namespace {
@@ -84,9 +86,11 @@ void CertificateDetailsController::showValidity(bool decoded,
     }
     const bool good = decoded && validity == Validity::Valid;
     m_ui->validityLabel->setText(localized(key));
-    QPalette palette = m_ui->validityLabel->style()->standardPalette();
+    QPalette palette = QApplication::palette(m_ui->validityLabel);
     palette.setColor(QPalette::WindowText,
-                     good ? QColor(0x1b, 0x5e, 0x20) : QColor(0xb0, 0x00, 0x20));
+                     MarkColors::forBackground(good ? MarkColors::Kind::Good
+                                                    : MarkColors::Kind::Error,
+                                               palette.color(QPalette::Window)));
     m_ui->validityLabel->setPalette(palette);
 }
 
