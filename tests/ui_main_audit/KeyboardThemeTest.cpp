@@ -5,8 +5,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 
+#include "EnabledRecorder.h"
 #include "KeyOpsFixture.h"
 #include "ui/common/MarkColors.h"
 
@@ -45,6 +47,24 @@ TEST_F(KeyboardThemeTest, EnterOrSpaceOnACertificateRowOpensIt) {
         EXPECT_EQ(opened, text("Certificate_Windows_View_Cert", QStringLiteral("1033"))) << key;
         EXPECT_EQ(table->selectionModel()->selectedRows().value(0).row(), 1) << key;
     }
+}
+
+// A reload disables the buttons for a while; the focus stays on the one the user pressed, so
+// a screen reader announces nothing.
+TEST_F(KeyboardThemeTest, ListWorkLeavesTheFocusWhereItWas) {
+    ASSERT_NO_FATAL_FAILURE(openOnDemoKey("1033"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QPushButton* refresh = button("mBtnRefresh");
+    refresh->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), refresh);
+    int focusChanges = 0;
+    QObject::connect(qApp, &QApplication::focusChanged, window.get(), [&] { ++focusChanges; });
+    const EnabledRecorder recorder("mBtnRefresh");
+    QTest::keyClick(refresh, Qt::Key_Space);
+    WAIT_UNTIL(recorder.sawDisabledThenEnabled());
+    WAIT_UNTIL(certTable()->model()->rowCount() == 2);
+    EXPECT_EQ(QApplication::focusWidget(), refresh);
+    EXPECT_EQ(focusChanges, 0);
 }
 
 // Qt's standard buttons speak Chinese in the Chinese window.
