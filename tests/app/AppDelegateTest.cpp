@@ -38,6 +38,8 @@ protected:
     void SetUp() override {
         TestApp();
         qputenv("UKEYSIM_HOME", m_store.path().toLocal8Bit());
+        // The beacon's socket stays inside the test, away from a running tool's.
+        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
         m_lockPath = m_dir.filePath(QStringLiteral("ToolApp.lock"));
         ASSERT_TRUE(app::AcquireLockFile(m_lockPath.toLocal8Bit().constData()));
     }
