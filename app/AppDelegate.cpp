@@ -5,7 +5,9 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QProcess>
+#include <QTabWidget>
 
+#include "app/InstanceBeacon.h"
 #include "app/MainMenu.h"
 #include "app/SingleInstance.h"
 #include "contract/XOVLocalized.h"
@@ -50,13 +52,25 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_mivraToolsController = std::make_unique<MivraToolsController>(m_settings.launcherPath);
     ShowMenu();
     m_mivraToolsController->showWindow();
+    m_beacon = std::make_unique<InstanceBeacon>(m_mivraToolsController.get());
 }
 
 void AppDelegate::ShowMenu() {
     auto* menu = new MainMenu();
     connect(menu->quitItem(), &QAction::triggered, this, &AppDelegate::menuRestartMonitor);
+    connect(menu->aboutItem(), &QAction::triggered, this, &AppDelegate::showAbout);
+    connect(menu->exitItem(), &QAction::triggered, m_mivraToolsController.get(), &QWidget::close);
     // The window takes ownership of its menu bar.
     m_mivraToolsController->setMenuBar(menu);
+}
+
+void AppDelegate::showAbout() {
+    // The tab pages carry the identifiers of the window's interface description.
+    auto* tabs = m_mivraToolsController->findChild<QTabWidget*>(QStringLiteral("tabView"));
+    auto* about = m_mivraToolsController->findChild<QWidget*>(QStringLiteral("TABLE_ABOUT"));
+    if (tabs != nullptr && about != nullptr) {
+        tabs->setCurrentWidget(about);
+    }
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 
+class InstanceBeacon;
 class MivraToolsController;
 
 class AppDelegate : public QObject {
@@ -26,6 +27,8 @@ public:
     void applicationWillTerminate();
     void ShowMenu();
     void menuRestartMonitor();
+    // Shows the About tab of the window (the menu's About, F1).
+    void showAbout();
 
     MivraToolsController* mivraToolsController() const { return m_mivraToolsController.get(); }
 
@@ -34,5 +37,7 @@ private:
 
     Settings m_settings;
     std::unique_ptr<MivraToolsController> m_mivraToolsController;
+    // Brings the window to the front when the tool is started again.
+    std::unique_ptr<InstanceBeacon> m_beacon;
     bool m_restartRequested = false;
 };

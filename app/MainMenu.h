@@ -1,10 +1,12 @@
-// The application menu: "application" with "about", a separator and the communication
-// repair "通信修复" (kept in quitItem; the delegate wires it to the restart action).
+// The application menu, titled with the tool's name: "About" (F1), the communication repair
+// (kept in quitItem; the delegate wires it to the restart action) and Quit (Ctrl+Q). Its
+// texts are in the current language and follow it.
 #pragma once
 
 #include <QMenuBar>
 
 class QAction;
+class QMenu;
 
 class MainMenu : public QMenuBar {
     Q_OBJECT
@@ -14,8 +16,16 @@ public:
 
     QAction* quitItem() const { return m_quitItem; }
     QAction* aboutItem() const { return m_aboutItem; }
+    QAction* exitItem() const { return m_exitItem; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
-    QAction* m_quitItem;
+    void retitle();
+
+    QMenu* m_application;
     QAction* m_aboutItem;
+    QAction* m_quitItem;
+    QAction* m_exitItem;
 };

@@ -144,13 +144,12 @@ bool AcquireLockFile(const char* lockPath) {
     return false;
 }
 
-int RunSingleInstance(const char* lockPath, int argc, char** argv, const FrameworkMain& run) {
-    const int frameworkArgc = argc >= 2 ? 1 : argc;
+int RunSingleInstance(const char* lockPath, int& argc, char** argv, const FrameworkMain& run) {
     signal(SIGPIPE, SIG_IGN);
     if (!AcquireLockFile(lockPath)) {
         return kExitAlreadyRunning;
     }
-    const int status = run(frameworkArgc, argv);
+    const int status = run(argc, argv);
     ReleaseLockFile(lockPath);
     return status;
 }

@@ -9,13 +9,13 @@ namespace app {
 inline constexpr const char* kLockFilePath = "/tmp/ToolApp_ZEDA.lock";
 inline constexpr int kExitAlreadyRunning = 2;
 
-using FrameworkMain = std::function<int(int argc, char** argv)>;
+using FrameworkMain = std::function<int(int& argc, char** argv)>;
 
-// Takes the lock on lockPath, runs the framework (arguments beyond the program path are
-// dropped) and releases the lock when it returns. Returns kExitAlreadyRunning, without
+// Takes the lock on lockPath, runs the framework with the arguments given and releases the
+// lock when it returns. Returns kExitAlreadyRunning, without
 // running the framework, when the lock cannot be taken for any reason; the reason goes to
 // the system log and to standard error.
-int RunSingleInstance(const char* lockPath, int argc, char** argv, const FrameworkMain& run);
+int RunSingleInstance(const char* lockPath, int& argc, char** argv, const FrameworkMain& run);
 
 // Takes the write lock on lockPath for this process; false, with the reason logged, when
 // it cannot. Retries when the file it locked was removed meanwhile by a quitting holder.

@@ -1,14 +1,18 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "app/InstanceBeacon.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 
 namespace {
 
-int RunApplication(int argc, char** argv) {
+int RunApplication(int& argc, char** argv) {
     QApplication application(argc, argv);
     const QuitSignals quitSignals;
     QApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kVersion));
@@ -22,6 +26,27 @@ int RunApplication(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CommandLine commandLine(argc, argv);
+    switch (commandLine.action()) {
+        case CommandLine::Action::Help:
+            std::fputs(CommandLine::helpText(program_invocation_short_name).c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::fputs(CommandLine::versionText().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Run:
+            break;
+    }
+    for (const std::string& warning : commandLine.warnings()) {
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    }
     QuitSignals::install();
-    return app::RunSingleInstance(app::kLockFilePath, argc, argv, RunApplication);
+    const int status =
+        app::RunSingleInstance(app::kLockFilePath, commandLine.frameworkArgc(),
+                               commandLine.frameworkArgv(), RunApplication);
+    if (status == app::kExitAlreadyRunning) {
+        // The running window comes to the front; the status stays the same.
+        InstanceBeacon::knock();
+    }
+    return status;
 }

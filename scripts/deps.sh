@@ -4,16 +4,18 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-            libssl-dev libp11-kit-dev nlohmann-json3-dev openssl help2man dpkg-dev file)
+            libssl-dev libp11-kit-dev nlohmann-json3-dev openssl dpkg-dev file)
 # pkexec runs the repair with administrator rights (it brings polkitd); the SVG plugins draw
-# the icon.
-run_pkgs=(fonts-wqy-microhei pkexec libqt6svg6)
+# the icon; Qt's own texts (standard buttons, file dialog) come in Chinese from the
+# translations.
+run_pkgs=(fonts-wqy-microhei pkexec libqt6svg6 qt6-translations-l10n)
 # clang with libFuzzer and the sanitizer runtimes
 fuzz_pkgs=(clang libclang-rt-14-dev)
 # OpenSSL's PKCS#11 engine, NSS's and GnuTLS's tools are standard clients of the module.
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev opensc softhsm2 ca-certificates
            libengine-pkcs11-openssl libnss3-tools gnutls-bin
-           fonts-wqy-microhei xauth xvfb libqt6svg6 desktop-file-utils appstream lintian
+           fonts-wqy-microhei xauth xvfb libqt6svg6 qt6-translations-l10n desktop-file-utils
+           appstream lintian
            "${fuzz_pkgs[@]}")
 
 wanted=("${build_pkgs[@]}")

@@ -1,5 +1,6 @@
 #include "sim/pinpad/CPinpadDialog.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -59,7 +60,7 @@ CPinpadDialog::CPinpadDialog(Mode mode, const QString& lang, unsigned remainTrie
         AddNote(Text(XOV_KEY("PAD_MUST_CHANGE")), "labelMustChange");
     }
     if (mode != Mode::Verify) {
-        AddNote(Text(XOV_KEY("PAD_PIN_RULE")).arg(kMinPinLength).arg(kMaxPinLength), "labelRule");
+        AddNote(PinRule(), "labelRule");
     }
     auto* form = new QFormLayout;
     static_cast<QVBoxLayout*>(layout())->addLayout(form);
@@ -74,7 +75,10 @@ CPinpadDialog::CPinpadDialog(Mode mode, const QString& lang, unsigned remainTrie
     }
     AddNote(Text(XOV_KEY("PAD_REMAIN_TRIES")).arg(remainTries), "labelRemainTries");
     m_labelError = AddNote(QString(), "labelError");
-    m_labelError->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    // The theme's own text colour, readable on light and dark themes; bold sets it apart.
+    QFont bold = m_labelError->font();
+    bold.setBold(true);
+    m_labelError->setFont(bold);
     m_labelError->hide();
     AddButtons();
 }
@@ -91,6 +95,10 @@ void CPinpadDialog::done(int result) {
 
 QString CPinpadDialog::Text(const char* key) const {
     return XOVLocalized::localizedStringForKey(QLatin1String(key), m_lang);
+}
+
+QString CPinpadDialog::PinRule() const {
+    return Text(XOV_KEY("PAD_PIN_RULE")).arg(kMinPinLength).arg(kMaxPinLength);
 }
 
 QLabel* CPinpadDialog::AddNote(const QString& text, const char* objectName) {
@@ -112,8 +120,7 @@ QLineEdit* CPinpadDialog::AddPinEdit(QFormLayout* form, const char* labelKey,
     edit->setValidator(new QRegularExpressionValidator(printableAscii, edit));
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     // Named by its row's label; the rule is what a screen reader adds about it.
-    edit->setAccessibleDescription(
-        Text(XOV_KEY("PAD_PIN_RULE")).arg(kMinPinLength).arg(kMaxPinLength));
+    edit->setAccessibleDescription(PinRule());
     form->addRow(Text(labelKey), edit);
     return edit;
 }
@@ -170,7 +177,22 @@ void CPinpadDialog::Reask(const QString& error) {
     QLineEdit* first = m_editCurrent != nullptr && m_editCurrent->text().isEmpty()
                            ? m_editCurrent
                            : (m_editNew != nullptr ? m_editNew : m_editCurrent);
+    AnnounceError(first, error);
     first->setFocus();
+}
+
+// A screen reader says the error: as an alert, and as the description of the field that
+// gets the focus, which it reads on arrival.
+void CPinpadDialog::AnnounceError(QLineEdit* field, const QString& error) {
+    const QString rule = PinRule();
+    for (QLineEdit* edit : {m_editCurrent, m_editNew, m_editConfirm}) {
+        if (edit != nullptr) {
+            edit->setAccessibleDescription(edit == field ? error + QLatin1Char(' ') + rule : rule);
+        }
+    }
+    m_labelError->setAccessibleName(error);
+    QAccessibleEvent alert(m_labelError, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void CPinpadDialog::ClearPins() {

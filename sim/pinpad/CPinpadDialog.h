@@ -40,6 +40,8 @@ private:
     // The text of the first rule the entries break, or empty when they keep them all.
     QString BrokenRule();
     void Reask(const QString& error);
+    void AnnounceError(QLineEdit* field, const QString& error);
+    QString PinRule() const;
     void ClearPins();
 
     Mode m_mode;

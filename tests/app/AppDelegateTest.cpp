@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -12,6 +14,7 @@
 #include "../pinpad_support/PinpadTestSupport.h"
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
+#include "app/InstanceBeacon.h"
 #include "app/MainMenu.h"
 #include "app/SingleInstance.h"
 #include "contract/XOVLocalized.h"
@@ -35,6 +38,8 @@ protected:
     void SetUp() override {
         TestApp();
         qputenv("UKEYSIM_HOME", m_store.path().toLocal8Bit());
+        // The beacon's socket stays inside the test, away from a running tool's.
+        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
         m_lockPath = m_dir.filePath(QStringLiteral("ToolApp.lock"));
         ASSERT_TRUE(app::AcquireLockFile(m_lockPath.toLocal8Bit().constData()));
     }
@@ -61,15 +66,65 @@ TEST_F(AppDelegateTest, LaunchShowsTheWindowWithTheMenuAndQuittingRemovesTheLock
     EXPECT_EQ(QApplication::desktopFileName(), QStringLiteral("org.ukeytool.UKeyTool"));
     EXPECT_EQ(window->windowIcon().pixmap(QSize(128, 128)).size(), QSize(128, 128));
     EXPECT_EQ(window->windowIcon().pixmap(QSize(16, 16)).size(), QSize(16, 16));
-    auto* menu = qobject_cast<MainMenu*>(window->menuBar());
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->aboutItem()->text(), QStringLiteral("about"));
-    EXPECT_EQ(menu->quitItem()->text(), QString::fromUtf16(u"通信修复"));
+    ASSERT_NE(qobject_cast<MainMenu*>(window->menuBar()), nullptr);
 
     // Closing the last window ends the application, which releases the lock.
     QTimer::singleShot(0, window, &QWidget::close);
     QApplication::exec();
     EXPECT_FALSE(QFile::exists(m_lockPath));
+}
+
+// The menu speaks the window's language and follows it; F1 shows the About tab and Ctrl+Q
+// quits.
+TEST_F(AppDelegateTest, MenuIsInTheCurrentLanguageWithItsShortcuts) {
+    const auto menuTexts = [](const MainMenu& menu) {
+        return QStringList{menu.actions().first()->text(), menu.aboutItem()->text(),
+                           menu.quitItem()->text(), menu.exitItem()->text()};
+    };
+    const auto tableTexts = [](const char* lang) {
+        QStringList texts;
+        for (const char* key : {"Menu_Application", "Menu_About", "Menu_Repair", "Menu_Quit"}) {
+            texts << XOVLocalized::localizedStringForKey(QLatin1String(key), QLatin1String(lang));
+        }
+        return texts;
+    };
+    XOVLocalized::SetValue(QStringLiteral("2052"), QStringLiteral("langId"), true);
+    AppDelegate delegate(Settings(0));
+    delegate.applicationDidFinishLaunching();
+    MivraToolsController* window = delegate.mivraToolsController();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* menu = qobject_cast<MainMenu*>(window->menuBar());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(*menu), tableTexts("2052"));
+    EXPECT_EQ(menu->aboutItem()->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(menu->exitItem()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    auto* languageBox = window->findChild<QComboBox*>(QStringLiteral("cboxLanguage"));
+    const int english = static_cast<int>(
+        XOVLocalized::languages(QStringLiteral("LanguageId")).indexOf(QStringLiteral("1033")));
+    languageBox->setCurrentIndex(english);
+    emit languageBox->activated(english);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuTexts(*menu) == tableTexts("1033"); }))
+        << menuTexts(*menu).join(QLatin1Char('|')).toStdString();
+
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabView"));
+    QTest::keyClick(window, Qt::Key_F1);
+    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TABLE_ABOUT"));
+
+    QTimer::singleShot(0, window, [window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });
+    QApplication::exec();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(QFile::exists(m_lockPath));
+}
+
+TEST_F(AppDelegateTest, KnockFromASecondStartBringsTheMinimizedWindowBack) {
+    AppDelegate delegate(Settings(0));
+    delegate.applicationDidFinishLaunching();
+    MivraToolsController* window = delegate.mivraToolsController();
+    window->showMinimized();
+    ASSERT_TRUE(InstanceBeacon::knock());
+    EXPECT_TRUE(QTest::qWaitFor([window] { return !window->isMinimized(); }));
+    window->hide();
 }
 
 TEST_F(AppDelegateTest, TerminatingAfterTheLockFileWentAwayStillEnds) {

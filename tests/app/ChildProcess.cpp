@@ -1,8 +1,10 @@
 #include "ChildProcess.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -58,6 +60,26 @@ std::string ChildProcess::ReadLine() {
         }
     }
     return line;
+}
+
+bool ChildProcess::WaitForOutput(const std::string& text, int timeoutMs) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (seen.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready = {m_out, POLLIN, 0};
+        char chunk[256];
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1) {
+            return false;
+        }
+        const ssize_t got = read(m_out, chunk, sizeof(chunk));
+        if (got <= 0) {
+            return false;
+        }
+        seen.append(chunk, static_cast<size_t>(got));
+    }
+    return true;
 }
 
 int ChildProcess::Wait() {

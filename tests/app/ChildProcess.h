@@ -14,6 +14,8 @@ public:
 
     // Reads standard output up to and including the next line end.
     std::string ReadLine();
+    // Reads standard output until it holds `text`; false when it does not within timeoutMs.
+    bool WaitForOutput(const std::string& text, int timeoutMs);
     // Closes standard input, waits, and returns the exit status (-signal when killed).
     int Wait();
     std::string Stderr();

@@ -221,15 +221,37 @@ bool WaitForLockHolder(pid_t pid) {
 }  // namespace
 
 // The real program on the fixed lock path.
-TEST(ProgramTest, SecondProgramInstanceExitsTwo) {
+TEST(ProgramTest, SecondProgramInstanceRaisesTheFirstAndExitsTwo) {
     const std::vector<std::string> env = kProgramEnv;
     ChildProcess first({UKEYTOOL_PATH}, env);
     ASSERT_TRUE(WaitForLockHolder(first.Pid()));
     ChildProcess second({UKEYTOOL_PATH, "ignored-argument"}, env);
     EXPECT_EQ(second.Wait(), 2);
+    EXPECT_TRUE(first.WaitForOutput("Second start: window brought to the front", 10000));
     EXPECT_EQ(kill(first.Pid(), 0), 0);
     kill(first.Pid(), SIGTERM);
     first.Wait();
+}
+
+TEST(ProgramTest, HelpAndVersionAnswerWithoutStartingTheTool) {
+    for (const char* option : {"--help", "--version"}) {
+        ChildProcess tool({UKEYTOOL_PATH, option}, kProgramEnv);
+        const std::string first = tool.ReadLine();
+        EXPECT_EQ(tool.Wait(), 0) << option;
+        EXPECT_NE(first.find("UKeyTool"), std::string::npos) << option << ": " << first;
+        EXPECT_FALSE(fs::exists(app::kLockFilePath)) << option;
+    }
+}
+
+TEST(ProgramTest, UnknownOptionIsNamedOnceAndQtOptionsStillWork) {
+    ChildProcess tool({UKEYTOOL_PATH, "--frobnicate", "-platform", "minimal"},
+                      {"QT_QPA_PLATFORM=no-such-platform"});
+    ASSERT_TRUE(WaitForLockHolder(tool.Pid())) << "-platform was not handed to Qt";
+    kill(tool.Pid(), SIGTERM);
+    EXPECT_EQ(tool.Wait(), 0);
+    const std::string log = tool.Stderr();
+    EXPECT_NE(log.find("unknown option '--frobnicate'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("'-platform'"), std::string::npos) << log;
 }
 
 TEST(ProgramTest, EndingSignalsQuitTheOrderlyWayAndRemoveTheLockFile) {

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -154,6 +155,48 @@ void WidgetAudit::auditVisibleWidgets() {
         }
     }
     checkTabOrder();
+    checkTabWalk();
+}
+
+void WidgetAudit::checkTabWalk() {
+    QList<QWidget*> controls;
+    for (QWidget* widget : m_top->findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(m_top) && widget->isEnabled() && TakesTabFocus(widget)) {
+            controls.append(widget);
+        }
+    }
+    // With one control, Tab rightly stays where it is.
+    if (controls.size() < 2) {
+        return;
+    }
+    QWidget* const before = m_top->focusWidget();
+    QWidget* const start = controls.first();
+    start->setFocus(Qt::TabFocusReason);
+    QSet<QWidget*> reached = {start};
+    QWidget* focus = start;
+    // Once round and one step more: Tab must come back to where it started.
+    for (qsizetype step = 0; step <= controls.size(); ++step) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(focus, &tab);
+        QWidget* next = m_top->focusWidget();
+        if (next == focus) {
+            report(focus, QStringLiteral("Tab does not leave it (a keyboard trap)"));
+            break;
+        }
+        if (next == start || next == nullptr) {
+            break;
+        }
+        reached.insert(next);
+        focus = next;
+    }
+    for (QWidget* control : controls) {
+        if (!reached.contains(control)) {
+            report(control, QStringLiteral("Tab never reaches it"));
+        }
+    }
+    if (before != nullptr) {
+        before->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void WidgetAudit::auditWidget(QWidget* widget) {

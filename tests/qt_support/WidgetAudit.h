@@ -7,7 +7,8 @@
 //   headers are in the current language;
 // - no such text, no combo box text and no table cell is wider than its control, measured
 //   with the control's font metrics;
-// - Tab moves through the controls in reading order (top to bottom, left to right);
+// - Tab moves through the controls in reading order (top to bottom, left to right), reaches
+//   every enabled control, leaves each one (a table is one Tab stop) and comes back round;
 // - a dialog marks a default button and has a control with focus.
 // The pages of every tab widget are visited in turn (the current page is restored after).
 //
@@ -50,6 +51,8 @@ private:
     void checkHeader(QHeaderView* header);
     void checkCells(QAbstractItemView* view);
     void checkTabOrder();
+    // Presses Tab from the first control round the window: no trap, no control left out.
+    void checkTabWalk();
     void checkDialog();
     void report(QWidget* widget, const QString& problem);
 

@@ -244,11 +244,13 @@ TEST_P(PinpadRuleTest, BrokenRuleReasksInsideTheDialog) {
     QString shownError;
     bool newEntriesCleared = false;
     bool stillOpen = false;
+    QString focusedDescription;
     WhenModal([&](QWidget* dialog) {
         Enter(dialog, c.broken);
         Press(dialog, QDialogButtonBox::Ok);
         stillOpen = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
         shownError = LabelText(dialog, "labelError");
+        focusedDescription = dialog->focusWidget()->accessibleDescription();
         const auto* newEdit = dialog->findChild<QLineEdit*>(QStringLiteral("editNewPin"));
         newEntriesCleared = newEdit == nullptr || newEdit->text().isEmpty();
         Enter(dialog, c.fixed);
@@ -264,6 +266,8 @@ TEST_P(PinpadRuleTest, BrokenRuleReasksInsideTheDialog) {
         expected = expected.arg(6).arg(16);
     }
     EXPECT_EQ(shownError, expected);
+    // A screen reader hears it with the field the focus goes to.
+    EXPECT_TRUE(focusedDescription.startsWith(expected)) << focusedDescription.toStdString();
     EXPECT_TRUE(newEntriesCleared);
     EXPECT_EQ(g_calls.count, 1);
     EXPECT_EQ(g_calls.pin, "13572468");

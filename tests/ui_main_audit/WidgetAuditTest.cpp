@@ -118,6 +118,13 @@ const Case kCases[] = {
          QWidget::setTabOrder(cancel, ok);
      },
      "Tab comes here from"},
+    {"table that keeps Tab", "1033",
+     [](QDialog& d) {
+         AddButtons(d);
+         auto* table = Add(d, new QTableWidget(2, 2));
+         table->setObjectName(QStringLiteral("trap"));
+     },
+     "trap: Tab does not leave it"},
     {"no default button", "1033",
      [](QDialog& d) {
          for (const char* text : {"OK", "Cancel"}) {

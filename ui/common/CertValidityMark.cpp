@@ -8,13 +8,7 @@
 #include "cert/CertDisplayFields.h"
 #include "cert/CertSummary.h"
 #include "contract/XOVLocalized.h"
-
-namespace {
-
-const QColor kExpiredColor(0xb0, 0x00, 0x20);
-const QColor kExpiringColor(0xb3, 0x5c, 0x00);
-
-}  // namespace
+#include "ui/common/MarkColors.h"
 
 CertValidityMark CertValidityMark::now(const X509* cert) {
     return CertValidityMark(cert, std::time(nullptr), CertValidity::warningDays());
@@ -39,12 +33,14 @@ bool CertValidityMark::isMarked() const {
 }
 
 QColor CertValidityMark::color() const {
+    // Marks are drawn on the background of views and fields.
+    const QColor background = QApplication::palette().color(QPalette::Base);
     switch (status()) {
         case CertValidity::Status::Expired:
         case CertValidity::Status::NotYetValid:
-            return kExpiredColor;
+            return MarkColors::forBackground(MarkColors::Kind::Error, background);
         case CertValidity::Status::Expiring:
-            return kExpiringColor;
+            return MarkColors::forBackground(MarkColors::Kind::Warning, background);
         default:
             return {};
     }

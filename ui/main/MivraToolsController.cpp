@@ -13,6 +13,7 @@
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/ComboBoxDataSource.h"
 #include "ui/main/DeviceWatcher.h"
+#include "ui/main/RowOpenKeys.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tools/RepairTool.h"
 #include "ui/tree/ImageAndTextCell.h"
@@ -140,6 +141,7 @@ void MivraToolsController::connectActions() {
             &MivraToolsController::btnDeleteCert);
     connect(m_ui->certTableView, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { CertDoubleClick(index.row()); });
+    new RowOpenKeys(m_ui->certTableView, [this](int row) { CertDoubleClick(row); });
     connect(m_ui->mBtnChangeLabel, &QPushButton::clicked, this,
             &MivraToolsController::btnChangeLabel);
     connect(m_ui->mBtnViewKeyInfo, &QPushButton::clicked, this,

@@ -116,6 +116,9 @@ public:
     QString keyRowName(uint32_t slotID) const override;
     void renameKeyRow(uint32_t slotID, const QString& label) override;
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     friend struct MivraToolsControllerProbe;
 
@@ -239,6 +242,8 @@ private:
     // Which operation each PIN button runs now.
     bool m_verifyButtonSetsPin = false;
     bool m_changeButtonSetsPin = false;
+    // While list work runs on the main thread, a control it disables keeps the focus.
+    bool m_listWorkHoldsFocus = false;
 
     std::unique_ptr<SimpleTreeNode> rootNode;
     TreeNode* _selectedKeyTreeNode = nullptr;

@@ -8,6 +8,7 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraPinpad.h"
 #include "ui/common/AccessibleTexts.h"
+#include "ui/common/QtOwnTexts.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/ui_MivraTools.h"
@@ -25,6 +26,7 @@ QString MivraToolsController::getLang() {
 
 void MivraToolsController::initLanguageList() {
     _lang = getLang();
+    QtOwnTexts::use(_lang);
 }
 
 void MivraToolsController::setLangSelectdIndex() {
@@ -38,6 +40,7 @@ void MivraToolsController::setLang(const QString& lang) {
         return;
     }
     XOVLocalized::SetValue(lang, kLangIdKey, true);
+    QtOwnTexts::use(lang);
     // The PIN pad's own dialogs follow the tool's language.
     CMivraPinpad pinpad;
     pinpad.SetParam(PINPAD_PARAM_LANGUAGE, XOVLocalized::queryLangId(_lang));

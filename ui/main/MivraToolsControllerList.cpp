@@ -2,6 +2,7 @@
 // redraws are queued on the main thread.
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <mutex>
 
 #include "contract/TokenService.h"
@@ -87,7 +88,23 @@ void MivraToolsController::deviceRemoveCloseWindow(const QVariantMap& userInfo) 
 
 void MivraToolsController::onMainThread(std::function<void()> work) {
     // Dropped with the controller if it goes first.
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, work = std::move(work)] {
+            const QScopedValueRollback holdFocus(m_listWorkHoldsFocus, true);
+            work();
+        },
+        Qt::QueuedConnection);
+}
+
+bool MivraToolsController::focusNextPrevChild(bool next) {
+    // A button that list work disables keeps the focus, rather than handing it down the row
+    // of buttons that are being disabled too; it is enabled again when the work is done.
+    const QWidget* focus = focusWidget();
+    if (m_listWorkHoldsFocus && focus != nullptr && !focus->isEnabled()) {
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void MivraToolsController::setListButtonsEnabled(bool enabled, bool withSystemInfo) {

@@ -1,5 +1,6 @@
 // The key box, the language box, the certificate table and the tabs, with the rules that
 // enable the operation buttons.
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -10,6 +11,7 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
 #include "ui/common/CertValidityMark.h"
+#include "ui/common/MarkColors.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/PinStateLine.h"
@@ -19,8 +21,6 @@
 #include "ui/tree/SimpleTreeNode.h"
 
 namespace {
-
-const QColor kWarningColor(0xb0, 0x00, 0x20);
 
 const SimpleNodeData* payload(const TreeNode* node) {
     return node != nullptr ? dynamic_cast<const SimpleNodeData*>(node->nodeData()) : nullptr;
@@ -225,10 +225,13 @@ void MivraToolsController::showPinState() {
     const PinStateLine line =
         item ? PinStateLine(item->GetTokenInfo()->m_devConfig, _lang) : PinStateLine();
     m_ui->pinStateLabel->setText(line.text());
-    // A palette colour rather than a style sheet: the label keeps the platform's look.
-    QPalette palette = m_ui->pinStateLabel->style()->standardPalette();
+    // A palette colour rather than a style sheet: the label keeps the theme's look, dark
+    // or light.
+    QPalette palette = QApplication::palette(m_ui->pinStateLabel);
     if (line.isWarning()) {
-        palette.setColor(QPalette::WindowText, kWarningColor);
+        palette.setColor(QPalette::WindowText,
+                         MarkColors::forBackground(MarkColors::Kind::Error,
+                                                   palette.color(QPalette::Window)));
     }
     m_ui->pinStateLabel->setPalette(palette);
     setCheckButtonsEnabled();

@@ -1,5 +1,6 @@
 #include "ui/ops/CertificateDetailsController.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -13,14 +14,12 @@
 #include "contract/XOVLocalized.h"
 #include "ui/common/AccessibleTexts.h"
 #include "ui/common/CertValidityMark.h"
+#include "ui/common/MarkColors.h"
 #include "ui/common/SaveFolder.h"
 #include "ui/ops/CertFileFormat.h"
 #include "ui_CertificateDetails.h"
 
 namespace {
-
-const QColor kValidColor(0x1b, 0x5e, 0x20);
-const QColor kUnreadableColor(0xb0, 0x00, 0x20);
 
 X509Ptr Decode(const QByteArray& der) {
     return X509Ptr(CertDisplayFields::parseCertData(
@@ -64,6 +63,9 @@ void CertificateDetailsController::applyLanguage() {
     const X509Ptr cert = Decode(m_der);
     const CertificateDetails details(cert.get());
     QTableWidget* table = m_ui->fieldTable;
+    // Hidden, but a screen reader names the columns by them.
+    table->setHorizontalHeaderLabels({localized(XOV_KEY("CertDetail_Column_Field")),
+                                      localized(XOV_KEY("CertDetail_Column_Value"))});
     table->setRowCount(static_cast<int>(details.fields().size()));
     int row = 0;
     for (const CertificateDetails::Field& field : details.fields()) {
@@ -96,11 +98,13 @@ void CertificateDetailsController::showValidity(const X509* cert) {
             break;
     }
     m_ui->validityLabel->setText(text);
-    QPalette palette = m_ui->validityLabel->style()->standardPalette();
-    palette.setColor(QPalette::WindowText, mark.isMarked() ? mark.color()
-                                           : mark.status() == CertValidity::Status::Valid
-                                               ? kValidColor
-                                               : kUnreadableColor);
+    QPalette palette = QApplication::palette(m_ui->validityLabel);
+    const MarkColors::Kind kind =
+        mark.status() == CertValidity::Status::Valid      ? MarkColors::Kind::Good
+        : mark.status() == CertValidity::Status::Expiring ? MarkColors::Kind::Warning
+                                                          : MarkColors::Kind::Error;
+    palette.setColor(QPalette::WindowText,
+                     MarkColors::forBackground(kind, palette.color(QPalette::Window)));
     m_ui->validityLabel->setPalette(palette);
     markValidUntilRow(mark);
 }
