@@ -2,8 +2,8 @@
 # Builds and runs every test: the key list stress test under ThreadSanitizer, every fuzz
 # target once over its seed corpus, every test under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every test in a plain tree, and the Debian package built from
-# that plain tree (RelWithDebInfo, stripped at install), checked by lintian. Ends with the
-# time each phase took.
+# that plain tree (RelWithDebInfo, stripped at install), checked by lintian with every tag.
+# Ends with the time each phase took.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -82,6 +82,7 @@ phase "plain tests" run_tests "$root/build-test"
 package() {
     rm -f "$root"/build-test/ukeytool_*.deb
     (cd "$root/build-test" && cpack -G DEB)
-    lintian --fail-on error,warning "$root"/build-test/ukeytool_*.deb
+    # Every tag fails the check, pedantic and informational ones too.
+    lintian -EvIL +pedantic --fail-on error,warning,info,pedantic "$root"/build-test/ukeytool_*.deb
 }
 phase "package and lintian" package
