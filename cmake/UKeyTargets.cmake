@@ -12,12 +12,12 @@ function(ukey_static_library name)
 endfunction()
 
 option(UKEY_TEST_EACH_CASE "Register every test case with CTest as a process of its own" ON)
-option(UKEY_UNITY_TESTS "Compile each test program's sources joined in a few units" ON)
+option(UKEY_UNITY_TESTS "Compile each test program's sources joined in one unit" ON)
 
 # A GoogleTest program from every source file of a test folder (or SOURCES), registered
 # with CTest; PROPERTIES go to every test of the program. Its sources share the GoogleTest
-# headers precompiled, and are joined into a few units: parsing those headers once per file
-# was most of a tree's compile time.
+# headers precompiled and are joined into one unit: parsing those headers once per file was
+# most of a tree's compile time.
 function(ukey_gtest name)
     cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;PROPERTIES" ${ARGN})
     if(NOT ARG_SOURCES)
@@ -28,8 +28,10 @@ function(ukey_gtest name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${name} PRIVATE UKEY_STRESS_PERCENT=${UKEY_STRESS_PERCENT})
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # One unit for all of a program's files: a name two of its files share clashes at once,
+    # not only when files added later regroup the units.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${UKEY_UNITY_TESTS}
-                                             UNITY_BUILD_BATCH_SIZE 4)
+                                             UNITY_BUILD_BATCH_SIZE 0)
     ukey_warnings(${name})
     # A joined unit includes the test files, which GCC then takes for headers declaring
     # fixtures in an anonymous namespace.

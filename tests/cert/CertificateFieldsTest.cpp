@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int PS = V_ASN1_PRINTABLESTRING;
-constexpr int UTF8 = V_ASN1_UTF8STRING;
-constexpr int BMP = V_ASN1_BMPSTRING;
 
 struct Entry {
     int nid;

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int UTF8 = V_ASN1_UTF8STRING;
-constexpr int BMP = V_ASN1_BMPSTRING;
-
 std::string repeat(std::string_view unit, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {

@@ -2,10 +2,16 @@
 // including forms the library would never choose by itself (odd BMPString, huge values).
 #pragma once
 
+#include <openssl/asn1.h>
+
 #include <string_view>
 #include <vector>
 
 #include "OpenSslPtr.h"
+
+// The string types of name entries, short for tables of cases.
+constexpr int UTF8 = V_ASN1_UTF8STRING;
+constexpr int BMP = V_ASN1_BMPSTRING;
 
 class TestCertificate {
 public:

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "cert/CertSummary.h"
 #include "cert/CertValidity.h"
 #include "token/CMivraTokenItem.h"
 #include "ui/common/CertValidityMark.h"
@@ -44,8 +45,9 @@ void MivraToolsController::scheduleMarkChange() {
     std::time_t next = now + kLongestWaitSeconds;
     bool anyChange = false;
     for (int row = 0; row < numberOfRowsInTableView(); ++row) {
-        const X509Ptr x509 = decodedCertAt(row);
-        const std::time_t change = CertValidityMark::now(x509.get()).validity().nextChange();
+        const CertItem cert = certItemAtRow(row);
+        const std::time_t change =
+            CertValidityMark::now(cert ? *cert->m_summary : CertSummary()).validity().nextChange();
         if (change > now) {
             next = std::min(next, change);
             anyChange = true;
