@@ -17,6 +17,10 @@ using WEX::CTraceFileAndLineInfo;
 
 namespace {
 
+// Forwards each case's format as the trace's own callers pass theirs; the cases' formats are
+// literals of this file.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
 template <typename... Args>
 std::string Captured(const CTraceFileAndLineInfo& at, const CTraceCategory* category,
                      uint32_t level, const char* format, Args... args) {
@@ -24,6 +28,7 @@ std::string Captured(const CTraceFileAndLineInfo& at, const CTraceCategory* cate
     at(category, level, format, args...);
     return testing::internal::GetCapturedStdout();
 }
+#pragma GCC diagnostic pop
 
 struct LevelCase {
     const CTraceCategory* category;
