@@ -55,7 +55,7 @@ TEST_F(KeyboardThemeTest, ListWorkLeavesTheFocusWhereItWas) {
     ASSERT_NO_FATAL_FAILURE(openOnDemoKey("1033"));
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QPushButton* refresh = button("mBtnRefresh");
-    refresh->setFocus();
+    refresh->setFocus(Qt::TabFocusReason);  // where the user tabbed to
     ASSERT_EQ(QApplication::focusWidget(), refresh);
     int focusChanges = 0;
     QObject::connect(qApp, &QApplication::focusChanged, window.get(), [&] { ++focusChanges; });
