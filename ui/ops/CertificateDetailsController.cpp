@@ -56,7 +56,8 @@ void CertificateDetailsController::applyLanguage() {
         },
         lang());
     const X509Ptr cert = Decode(m_der);
-    const CertificateDetails details(cert.get());
+    const CertificateDetails details(cert.get(),
+                                     [this](const char* key) { return localized(key); });
     QTableWidget* table = m_ui->fieldTable;
     table->setRowCount(static_cast<int>(details.fields().size()));
     int row = 0;
