@@ -41,8 +41,9 @@ constexpr XOVTextEntry kTexts[] = {
     {"STR_ID_CLIST_ISSUE", {"颁发者", "Issued By"}},
     {"STR_ID_CLIST_STARTTIME", {"生效时间", "Valid From"}},
     {"STR_ID_CLIST_ENDTIME", {"截止时间", "Valid To"}},
+    // Two lines, so that the button row fits a small screen at a large scale factor.
     {"MivraTools_Windows_Repair",
-     {"通信修复 Repair Key Communication", "通信修复 Repair Key Communication"}},
+     {"通信修复\nRepair Key Communication", "通信修复\nRepair Key Communication"}},
     // What the main window's controls are and do, for screen readers and tooltips
     {"MivraTools_Windows_Key_Box", {"当前 UKey", "Selected UKey"}},
     {"MivraTools_Windows_Key_Box_Desc",
