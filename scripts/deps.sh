@@ -11,7 +11,7 @@ run_pkgs=(fonts-wqy-microhei pkexec libqt6svg6)
 # clang with libFuzzer and the sanitizer runtimes
 fuzz_pkgs=(clang libclang-rt-14-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev opensc softhsm2 ca-certificates
-           fonts-wqy-microhei xauth xvfb libqt6svg6 desktop-file-utils appstream lintian
+           fonts-wqy-microhei xauth xvfb x11-utils libqt6svg6 desktop-file-utils appstream lintian
            "${fuzz_pkgs[@]}")
 
 wanted=("${build_pkgs[@]}")
