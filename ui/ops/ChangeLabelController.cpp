@@ -2,8 +2,6 @@
 
 #include <QDialog>
 
-#include <algorithm>
-
 #include "contract/XOVLocalized.h"
 #include "ui/common/AccessibleTexts.h"
 #include "ui/ops/XOVTextFieldValidator.h"
@@ -11,10 +9,9 @@
 
 namespace {
 
-// The text key of what makes the key refuse label, or null when it takes it.
+// The text key that says why label is refused, or null when it is taken.
 const char* problemOf(const QString& label) {
-    if (std::any_of(label.begin(), label.end(),
-                    [](QChar unit) { return unit.category() == QChar::Other_Control; })) {
+    if (XOVTextFieldFormatter::holdsControlCharacter(label)) {
         return XOV_KEY("ChangeLabel_Windows_Control");
     }
     if (label.trimmed().isEmpty()) {

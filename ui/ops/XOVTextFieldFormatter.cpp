@@ -30,12 +30,12 @@ bool splitsPair(const QString& text, qsizetype position) {
            text[position - 1].isHighSurrogate();
 }
 
-bool holdsControlCharacter(QStringView text) {
+}  // namespace
+
+bool XOVTextFieldFormatter::holdsControlCharacter(QStringView text) {
     return std::any_of(text.begin(), text.end(),
                        [](QChar unit) { return unit.category() == QChar::Other_Control; });
 }
-
-}  // namespace
 
 XOVTextFieldFormatter::PartialString XOVTextFieldFormatter::isPartialStringValid(
     const QString& proposed, qsizetype caret, qsizetype originalSelectionStart) const {

@@ -34,6 +34,9 @@ public:
     PartialString isPartialStringValid(const QString& proposed, qsizetype caret,
                                        qsizetype originalSelectionStart) const;
 
+    // True when text holds a character that the field refuses.
+    static bool holdsControlCharacter(QStringView text);
+
 private:
     int m_maxLength = INT_MAX;
     int m_maxSize = 0;
