@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <ctime>
+#include <limits>
 
 #include "cert/ASN1_TIME_get.h"
 
@@ -125,19 +126,28 @@ int iOSCertificationUtils::getCertDN(QString* dn, const X509* cert) {
     if (dn == nullptr || cert == nullptr) {
         return 1;
     }
-    const X509_NAME* subject = X509_get_subject_name(cert);
+    const QByteArray text = nameBytes(X509_get_subject_name(cert), kNameBufferSize);
+    if (text.size() >= kNameBufferSize) {
+        return 1;
+    }
+    *dn = QString::fromUtf8(text.constData(), text.size());
+    return 0;
+}
+
+QString iOSCertificationUtils::nameText(const X509_NAME* name) {
+    return QString::fromUtf8(nameBytes(name, std::numeric_limits<qsizetype>::max()));
+}
+
+// Stops once the text reaches limit bytes.
+QByteArray iOSCertificationUtils::nameBytes(const X509_NAME* name, qsizetype limit) {
     QByteArray text;
-    for (int i = 0; i < X509_NAME_entry_count(subject); ++i) {
-        const X509_NAME_ENTRY* entry = X509_NAME_get_entry(subject, i);
+    for (int i = 0; i < X509_NAME_entry_count(name) && text.size() < limit; ++i) {
+        const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
         if (i > 0) {
             text += ',';
         }
         text += dnPrefix(OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry)));
         text += valueToUtf8(X509_NAME_ENTRY_get_data(entry));
-        if (text.size() >= kNameBufferSize) {
-            return 1;
-        }
     }
-    *dn = QString::fromUtf8(text.constData(), text.size());
-    return 0;
+    return text;
 }

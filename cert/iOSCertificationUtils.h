@@ -32,8 +32,11 @@ public:
     // The subject as "C=..,O=..,CN=.." in stored entry order; returns 0, or 1 with `dn`
     // untouched when the text would not fit kNameBufferSize bytes or cert is null.
     static int getCertDN(QString* dn, const X509* cert);
+    // A name written as getCertDN writes the subject, without its size limit.
+    static QString nameText(const X509_NAME* name);
 
 private:
+    static QByteArray nameBytes(const X509_NAME* name, qsizetype limit);
     static QString commonName(const X509_NAME* name);
     static QString displayTime(const ASN1_TIME* time, int* err);
 };

@@ -14,8 +14,8 @@ fuzz_pkgs=(clang libclang-rt-14-dev)
 # OpenSSL's PKCS#11 engine, NSS's and GnuTLS's tools are standard clients of the module.
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev opensc softhsm2 ca-certificates
            libengine-pkcs11-openssl libnss3-tools gnutls-bin
-           fonts-wqy-microhei xauth xvfb libqt6svg6 qt6-translations-l10n desktop-file-utils
-           appstream lintian
+           fonts-wqy-microhei xauth xvfb x11-utils libqt6svg6 qt6-translations-l10n
+           desktop-file-utils appstream lintian
            "${fuzz_pkgs[@]}")
 
 wanted=("${build_pkgs[@]}")

@@ -2,6 +2,7 @@
 // the host's GUI thread only, and turns any exception into a result code.
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -120,6 +121,19 @@ uint32_t RunPinDialog(void* callback, _S_PINPAD_PARAM* param) {
     return CallBack(callback, mode, param->dwSlotID, dialog);
 }
 
+// A message box sizes itself to its text; a short text under a longer title left the window
+// manager too little room and it cut the title. The title bar also holds the icon and the
+// window buttons, and its font may be larger than the box's.
+void MakeRoomForTitle(QMessageBox& box) {
+    constexpr int kTitleBarDecorations = 160;
+    const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) * 5 / 4;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(titleWidth + kTitleBarDecorations, 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 uint32_t ShowMessage(const _S_PINPAD_MSG* message) {
     if (message == nullptr) {
         return PINPAD_ERR_INVALID_PARAM;
@@ -135,6 +149,7 @@ uint32_t ShowMessage(const _S_PINPAD_MSG* message) {
     box.setText(QString::fromUtf8(message->szText));
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     ok->setText(Localized("OK"));
+    MakeRoomForTitle(box);
     box.exec();
     return 0;
 }

@@ -11,8 +11,15 @@
 #include "TestCertificate.h"
 #include "cert/CertDisplayFields.h"
 #include "cert/CertificateDetails.h"
+#include "contract/XOVLocalized.h"
 
 namespace {
+
+CertificateDetails::Localize In(const char* lang) {
+    return [lang](const char* key) {
+        return XOVLocalized::localizedStringForKey(QLatin1String(key), QLatin1String(lang));
+    };
+}
 
 // A client certificate with the extensions a bank's certificates carry, made by openssl.
 class CertificateDetailsTest : public testing::Test {
@@ -67,7 +74,7 @@ protected:
 };
 
 TEST_F(CertificateDetailsTest, FieldsMatchTheOpensslCommand) {
-    const CertificateDetails details(m_cert.get());
+    const CertificateDetails details(m_cert.get(), In("1033"));
     EXPECT_EQ(details.validity(), CertificateDetails::Validity::Valid);
     EXPECT_EQ(details.value("CertDetail_Version"), QStringLiteral("3"));
     EXPECT_EQ(QStringLiteral("sha1 Fingerprint=") + details.value("CertDetail_SHA1"),
@@ -76,24 +83,43 @@ TEST_F(CertificateDetailsTest, FieldsMatchTheOpensslCommand) {
               openssl({QStringLiteral("-fingerprint"), QStringLiteral("-sha256")}));
     EXPECT_EQ(QStringLiteral("serial=") + details.value("CertDetail_Serial").remove(u':'),
               openssl({QStringLiteral("-serial")}));
-    const QStringList nameopt = {QStringLiteral("-nameopt"), QStringLiteral("oneline,-esc_msb")};
-    EXPECT_EQ(QStringLiteral("subject=") + details.value("CertDetail_Subject"),
-              openssl(QStringList{QStringLiteral("-subject")} + nameopt));
-    EXPECT_EQ(QStringLiteral("issuer=") + details.value("CertDetail_Issuer"),
-              openssl(QStringList{QStringLiteral("-issuer")} + nameopt));
+    // Names as the certificate list's viewer writes them.
+    EXPECT_EQ(details.value("CertDetail_Subject"), QStringLiteral("C=CN,O=Sim Bank,CN=测试用户"));
+    EXPECT_EQ(details.value("CertDetail_Issuer"), details.value("CertDetail_Subject"));
+    EXPECT_EQ(certDN(m_cert.get()), details.value("CertDetail_Subject"));
     EXPECT_EQ(details.value("CertDetail_PublicKey"), QStringLiteral("RSA"));
     EXPECT_EQ(details.value("CertDetail_PublicKeyBits"), QStringLiteral("2048"));
 
-    // Every extension and the signature algorithm read as openssl prints them.
+    // The alternative names and the signature algorithm read as openssl prints them.
     const QString text = openssl({QStringLiteral("-text")});
-    for (const char* key :
-         {"CertDetail_SignatureAlgorithm", "CertDetail_KeyUsage", "CertDetail_ExtKeyUsage",
-          "CertDetail_SubjectAltName", "CertDetail_BasicConstraints"}) {
+    for (const char* key : {"CertDetail_SignatureAlgorithm", "CertDetail_SubjectAltName"}) {
         const QString value = details.value(key);
         EXPECT_FALSE(value.isEmpty()) << key;
         EXPECT_TRUE(text.contains(value)) << key << ": " << value.toStdString();
     }
     EXPECT_TRUE(details.value("CertDetail_SubjectAltName").contains(u"holder@bank.example"));
+}
+
+TEST_F(CertificateDetailsTest, UsagesAndConstraintsSpeakTheViewersLanguage) {
+    const struct {
+        const char* lang;
+        const char* keyUsage;
+        const char* extendedKeyUsage;
+        const char* basicConstraints;
+    } cases[] = {
+        {"1033", "Digital Signature, Key Encipherment",
+         "TLS Web Client Authentication, E-mail Protection", "End entity"},
+        {"2052", "数字签名，密钥加密", "客户端身份验证，安全电子邮件", "最终实体"},
+    };
+    for (const auto& c : cases) {
+        const CertificateDetails details(m_cert.get(), In(c.lang));
+        EXPECT_EQ(details.value("CertDetail_KeyUsage"), QString::fromUtf8(c.keyUsage)) << c.lang;
+        EXPECT_EQ(details.value("CertDetail_ExtKeyUsage"), QString::fromUtf8(c.extendedKeyUsage))
+            << c.lang;
+        EXPECT_EQ(details.value("CertDetail_BasicConstraints"),
+                  QString::fromUtf8(c.basicConstraints))
+            << c.lang;
+    }
 }
 
 TEST_F(CertificateDetailsTest, EncodingsReadBackAsTheSameCertificate) {
@@ -129,7 +155,7 @@ TEST_P(CertificateValidityTest, MarksCertificatesOutsideTheirValidity) {
     TestCertificate cert;
     cert.notBefore(V_ASN1_GENERALIZEDTIME, GetParam().notBefore)
         .notAfter(V_ASN1_GENERALIZEDTIME, GetParam().notAfter);
-    EXPECT_EQ(CertificateDetails(cert.get()).validity(), GetParam().expected);
+    EXPECT_EQ(CertificateDetails(cert.get(), In("1033")).validity(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CertificateValidityTest,
@@ -142,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CertificateValidityTest,
                                              CertificateDetails::Validity::NotYetValid}));
 
 TEST(CertificateDetailsNullTest, NoCertificateHasNoFieldsAndNoEncoding) {
-    const CertificateDetails details(nullptr);
+    const CertificateDetails details(nullptr, In("1033"));
     EXPECT_TRUE(details.fields().empty());
     EXPECT_TRUE(CertificateDetails::encode(nullptr, CertificateDetails::Encoding::Pem).isEmpty());
 }

@@ -395,9 +395,11 @@ class PinpadMessageTest : public PinpadTest, public ::testing::WithParamInterfac
 TEST_P(PinpadMessageTest, MessageShowsTitleAndTextModally) {
     _S_PINPAD_MSG message = {};
     message.szTitle = "验证密码";
-    message.szText = "Verify PIN <b>failed</b>";
+    message.szText = "<b>失败</b>";
     message.bFlagB = GetParam();
     QString title, text;
+    int width = 0;
+    int roomForTitle = 0;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat format = Qt::AutoText;
     Qt::WindowModality modality = Qt::NonModal;
@@ -409,14 +411,18 @@ TEST_P(PinpadMessageTest, MessageShowsTitleAndTextModally) {
         icon = box->icon();
         format = box->textFormat();
         modality = box->windowModality();
+        width = box->width();
+        // The window manager's title bar holds the title beside its icon and buttons.
+        roomForTitle = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 150;
         box->buttons().front()->click();
     });
     EXPECT_EQ(s_showDialog(PINPAD_DIALOG_MESSAGE, &message), 0u);
     EXPECT_EQ(title, QStringLiteral("验证密码"));
-    EXPECT_EQ(text, QStringLiteral("Verify PIN <b>failed</b>"));
+    EXPECT_EQ(text, QStringLiteral("<b>失败</b>"));
     EXPECT_EQ(icon, GetParam() == 1 ? QMessageBox::Warning : QMessageBox::Information);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(modality, Qt::ApplicationModal);
+    EXPECT_GE(width, roomForTitle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, PinpadMessageTest, ::testing::Values(0, 1));

@@ -1,6 +1,7 @@
 // The window following keys being plugged, pulled and changed, and its list display.
 #include <QDialog>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -148,6 +149,21 @@ TEST_F(KeyListTest, DatesAreWholeWhenTheCertificatesAreFirstShownInTheSmallestWi
                   certTable()->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
             << column;
     }
+}
+
+TEST_F(KeyListTest, ChoosingAnotherKeyScrollsTheTableBackToItsLeftEdge) {
+    createKey({.name = "alpha", .certificates = 1});
+    createKey({.name = "beta", .certificates = 1});
+    plug("alpha");
+    plug("beta");
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    child<QTabWidget>("tabView")->setCurrentWidget(child<QWidget>("TABLE_CERT"));
+    certTable()->horizontalHeader()->resizeSection(0, 3 * certTable()->viewport()->width());
+    QScrollBar* columns = certTable()->horizontalScrollBar();
+    WAIT_UNTIL(columns->maximum() > 0);
+    columns->setValue(columns->maximum());
+    choose(keyBox(), 1);
+    EXPECT_EQ(columns->value(), columns->minimum());
 }
 
 TEST_F(KeyListTest, PluggedKeyAppearsIsChosenAndFillsTheTable) {

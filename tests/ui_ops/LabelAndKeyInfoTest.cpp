@@ -55,6 +55,11 @@ protected:
         commit.setCommitString(label);
         QApplication::sendEvent(edit, &commit);
     }
+    static QLabel* label(QWidget* dialog, const char* name) {
+        auto* shown = dialog->findChild<QLabel*>(QLatin1String(name));
+        EXPECT_NE(shown, nullptr) << name;
+        return shown;
+    }
     std::string storedLabel() { return store.store().readKey("alpha").label; }
     // The row of a key before its reload: the serial number as the key pads it, the label
     // as typed.
@@ -116,6 +121,49 @@ TEST_F(LabelAndKeyInfoTest, EmptyLabelKeepsTheDialogOpenAndCancelWritesNothing) 
     QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
     ASSERT_TRUE(modals.waitForAll());
     EXPECT_EQ(storedLabel(), "Label alpha");
+}
+
+TEST_F(LabelAndKeyInfoTest, LabelDialogNamesTheKeyAndShowsTheLimit) {
+    showKey({.name = "alpha"});
+
+    ModalDriver modals;
+    modals.then([&](QWidget* dialog) {
+        EXPECT_EQ(label(dialog, "_keyName")->text(),
+                  QStringLiteral("UKey “Label alpha” (serial number SNalpha)"));
+        EXPECT_EQ(label(dialog, "_labelLimit")->text(), QStringLiteral("up to 10 characters"));
+        EXPECT_FALSE(label(dialog, "_labelProblem")->isVisible());
+        ModalDriver::click(dialog, "_cancel");
+    });
+    QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+}
+
+// What the key would refuse keeps the dialog open, says why and writes nothing.
+TEST_F(LabelAndKeyInfoTest, LabelTheKeyWouldRefuseSaysWhy) {
+    const struct {
+        QString typed;
+        const char* reason;
+    } cases[] = {
+        {QStringLiteral("   "), "ChangeLabel_Windows_Blank"},
+        {QStringLiteral("a\tb"), "ChangeLabel_Windows_Control"},
+        {QStringLiteral("a\nb"), "ChangeLabel_Windows_Control"},
+    };
+    showKey({.name = "alpha"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ModalDriver modals;
+        modals.then([&](QWidget* dialog) {
+            typeLabel(dialog, c.typed);
+            ModalDriver::click(dialog, "_done");
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(label(dialog, "_labelProblem")->isVisible());
+            EXPECT_EQ(label(dialog, "_labelProblem")->text(), text(c.reason));
+            ModalDriver::click(dialog, "_cancel");
+        });
+        QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
+        ASSERT_TRUE(modals.waitForAll());
+        EXPECT_EQ(storedLabel(), "Label alpha");
+    }
 }
 
 TEST_F(LabelAndKeyInfoTest, RefusedLabelLeavesTheRowAndTheKey) {
@@ -190,10 +238,30 @@ TEST_F(LabelAndKeyInfoTest, KeyInformationShowsTriesAndTheWholeCapacity) {
     ModalDriver modals;
     modals.then([&](QWidget* dialog) {
         EXPECT_EQ(dialog->objectName(), QStringLiteral("ViewKeyInfo"));
+        EXPECT_EQ(label(dialog, "keyName")->text(),
+                  QStringLiteral("UKey “Label alpha” (serial number SNalpha)"));
         EXPECT_EQ(field(dialog, "labelValue")->text().trimmed(), QStringLiteral("Label alpha"));
         EXPECT_EQ(field(dialog, "serialNumberValue")->text(), QStringLiteral("SNalpha"));
         EXPECT_EQ(field(dialog, "capabilityValue")->text(), QStringLiteral("98304 bytes"));
         EXPECT_EQ(field(dialog, "pinRetryCountValue")->text(), QStringLiteral("2"));
+        ModalDriver::click(dialog, "done");
+    });
+    QTest::mouseClick(button("mBtnViewKeyInfo"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+}
+
+TEST_F(LabelAndKeyInfoTest, KeyInformationShowsALongLabelFromItsStart) {
+    const std::string longLabel = "Start" + std::string(22, 'x') + "Tail";
+    createKey({.name = "alpha"});
+    store.store().modifyKey("alpha", [&](ukeysim::VirtualKey& k) { k.label = longLabel; });
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+
+    ModalDriver modals;
+    modals.then([&](QWidget* dialog) {
+        QLineEdit* shown = field(dialog, "labelValue");
+        EXPECT_TRUE(shown->text().startsWith(QLatin1String("Start")));
+        EXPECT_EQ(shown->cursorPosition(), 0);
         ModalDriver::click(dialog, "done");
     });
     QTest::mouseClick(button("mBtnViewKeyInfo"), Qt::LeftButton);

@@ -110,7 +110,39 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("abcdefx") + kEmoji + kEmoji, 11, 6, Verdict::Shortened,
                     QStringLiteral("abcdefx") + kEmoji, 9},
         PartialCase{"EmojiCountsFourBytes", 100, 9, QStringLiteral("ab") + kEmoji + kEmoji, 6, 0,
-                    Verdict::Shortened, QStringLiteral("ab") + kEmoji, 4}),
+                    Verdict::Shortened, QStringLiteral("ab") + kEmoji, 4},
+        // The key refuses control characters: an edit that brings one is refused whole.
+        PartialCase{
+            "PastedTabRefused", 10, 32, QStringLiteral("ab\tc"), 4, 0, Verdict::Refused, {}, 0},
+        PartialCase{"PastedLineBreakRefused",
+                    10,
+                    32,
+                    QStringLiteral("xab\ncd"),
+                    6,
+                    1,
+                    Verdict::Refused,
+                    {},
+                    0},
+        PartialCase{"TypedDeleteCharacterRefused",
+                    10,
+                    32,
+                    QStringLiteral("ab\x7f"),
+                    3,
+                    2,
+                    Verdict::Refused,
+                    {},
+                    0},
+        PartialCase{
+            "C1ControlRefused", 10, 32, QStringLiteral("a\u0085"), 2, 1, Verdict::Refused, {}, 0},
+        PartialCase{"EditBesideAnOldControlCharacterAccepted",
+                    10,
+                    32,
+                    QStringLiteral("a\tbc"),
+                    4,
+                    3,
+                    Verdict::Accepted,
+                    {},
+                    0}),
     [](const testing::TestParamInfo<PartialCase>& info) { return info.param.name; });
 
 // A label field as the label dialog sets it up, with a current text.
@@ -181,6 +213,18 @@ TEST_F(LimitedFieldTest, InputMethodCommitIsLimitedButNotItsComposition) {
     EXPECT_EQ(field.text(), QStringLiteral("标签一二三四五六七"));
     compose(QString(), QStringLiteral("中文"));
     EXPECT_EQ(field.text(), QStringLiteral("标签一二三四五六七中"));
+}
+
+TEST_F(LimitedFieldTest, PastedTabIsRefusedAndSaysSo) {
+    validator->showText(QStringLiteral("abc"));
+    field.end(false);
+    EXPECT_FALSE(validator->refusedControlCharacter());
+    paste(QStringLiteral("d\te"));
+    EXPECT_EQ(field.text(), QStringLiteral("abc"));
+    EXPECT_TRUE(validator->refusedControlCharacter());
+    QTest::keyClicks(&field, QStringLiteral("d"));
+    EXPECT_EQ(field.text(), QStringLiteral("abcd"));
+    EXPECT_FALSE(validator->refusedControlCharacter());
 }
 
 TEST_F(LimitedFieldTest, TypedEmojiBeyondTheLimitIsDroppedWhole) {

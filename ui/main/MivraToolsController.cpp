@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -52,9 +53,20 @@ void MivraToolsController::showWindow() {
         m_ui->setupUi(this);
         XOVWindow::attach(this);
         awakeFromNib();
+        fitScreen();
     }
     show();
     activateWindow();
+}
+
+void MivraToolsController::fitScreen() {
+    // The designed size may exceed a small screen at a large scale factor; the frame and the
+    // title bar need room too.
+    constexpr int kFrameRoom = 48;
+    if (const QScreen* shown = screen()) {
+        const QSize room = shown->availableGeometry().size() - QSize(kFrameRoom / 2, kFrameRoom);
+        resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+    }
 }
 
 void MivraToolsController::awakeFromNib() {

@@ -126,6 +126,8 @@ private:
 
     // Window set-up, right after the interface is loaded.
     void awakeFromNib();
+    // Keeps the window within the screen it opens on.
+    void fitScreen();
     void initDataSources();
     void connectActions();
     void observeNotifications();

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPalette>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "cert/CertSummary.h"
@@ -14,6 +15,8 @@
 #include "ui/common/MarkColors.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
+
+#include <QScrollBar>
 #include "ui/main/PinStateLine.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tree/OutlineViewExtensions.h"
@@ -59,6 +62,10 @@ void MivraToolsController::keySelectionDidChange(int index) {
     m_ui->mBtnClearKeyInfo->setEnabled(false);
     setUKeyComboBoxSelectedAtIndex(index);
     m_certTableDataSource->reloadData();
+    // Another key's certificates are read from their start, not where the last key's were
+    // scrolled to.
+    QScrollBar* columns = m_ui->certTableView->horizontalScrollBar();
+    columns->setValue(columns->minimum());
 }
 
 void MivraToolsController::setUKeyComboBoxSelectedAtIndex(qint64 index) {

@@ -61,7 +61,8 @@ void CertificateDetailsController::applyLanguage() {
         },
         lang());
     const X509Ptr cert = Decode(m_der);
-    const CertificateDetails details(cert.get());
+    const CertificateDetails details(cert.get(),
+                                     [this](const char* key) { return localized(key); });
     QTableWidget* table = m_ui->fieldTable;
     // Hidden, but a screen reader names the columns by them.
     table->setHorizontalHeaderLabels({localized(XOV_KEY("CertDetail_Column_Field")),

@@ -7,15 +7,32 @@
 #include "ui/ops/XOVTextFieldValidator.h"
 #include "ui/ops/ui_ChangeLabel.h"
 
+namespace {
+
+// The text key that says why label is refused, or null when it is taken.
+const char* problemOf(const QString& label) {
+    if (XOVTextFieldFormatter::holdsControlCharacter(label)) {
+        return XOV_KEY("ChangeLabel_Windows_Control");
+    }
+    if (label.trimmed().isEmpty()) {
+        return XOV_KEY("ChangeLabel_Windows_Blank");
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 ChangeLabelController::ChangeLabelController(QWidget* parentWindow)
     : DialogController(parentWindow) {}
 
 ChangeLabelController::~ChangeLabelController() = default;
 
-void ChangeLabelController::initParam(const QString& lang, uint32_t slotID, const QString& label) {
+void ChangeLabelController::initParam(const QString& lang, uint32_t slotID, const QString& label,
+                                      const QString& keyName) {
     setLang(lang);
     setSlotID(slotID);
     _defautLabel = label;
+    _keyName = keyName;
 }
 
 void ChangeLabelController::loadInterface(QDialog* window) {
@@ -23,6 +40,8 @@ void ChangeLabelController::loadInterface(QDialog* window) {
     m_ui->setupUi(window);
     connect(m_ui->_done, &QPushButton::clicked, this, &ChangeLabelController::done);
     connect(m_ui->_cancel, &QPushButton::clicked, this, &ChangeLabelController::cancel);
+    connect(m_ui->_labelValue, &QLineEdit::inputRejected, this,
+            &ChangeLabelController::showRefusedInput);
 }
 
 void ChangeLabelController::awakeFromNib() {
@@ -36,7 +55,12 @@ void ChangeLabelController::awakeFromNib() {
 
 void ChangeLabelController::applyLanguage() {
     window()->setWindowTitle(localized(XOV_KEY("ChangeLabel_Windows_Caption")));
+    m_ui->_keyName->setText(_keyName);
     m_ui->_labelProperty->setText(localized(XOV_KEY("ChangeLabel_Windows_New_Label")));
+    m_ui->_labelLimit->setText(localized(XOV_KEY("ChangeLabel_Windows_Limit")));
+    if (_problem != nullptr) {
+        m_ui->_labelProblem->setText(localized(_problem));
+    }
     m_ui->_done->setText(localized(XOV_KEY("ChangeLabel_Windows_OK")));
     m_ui->_cancel->setText(localized(XOV_KEY("ChangeLabel_Windows_Cancel")));
     ApplyAccessibleTexts(
@@ -52,6 +76,23 @@ void ChangeLabelController::done() {
     if (!m_ui || m_ui->_labelValue->text().isEmpty()) {
         return;
     }
-    _label = m_ui->_labelValue->text();
+    const QString label = m_ui->_labelValue->text();
+    if (const char* problem = problemOf(label)) {
+        showProblem(problem);
+        return;
+    }
+    _label = label;
     DialogController::done();
+}
+
+void ChangeLabelController::showProblem(const char* key) {
+    _problem = key;
+    m_ui->_labelProblem->setText(localized(key));
+    m_ui->_labelProblem->show();
+}
+
+void ChangeLabelController::showRefusedInput() {
+    if (_textFormatter->refusedControlCharacter()) {
+        showProblem(XOV_KEY("ChangeLabel_Windows_Control"));
+    }
 }

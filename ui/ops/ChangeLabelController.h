@@ -1,6 +1,7 @@
-// The dialog that asks for a key's new label. The field starts with the current label,
-// shown in full, and keeps edits to 10 characters and 32 bytes of UTF-8. OK with an empty
-// field does nothing.
+// The dialog that asks for a key's new label, naming the key. The field starts with the
+// current label, shown in full, and keeps edits to 10 characters and 32 bytes of UTF-8
+// without control characters. OK with an empty field does nothing; a label the key would
+// refuse or of blanks only keeps the dialog open and says why.
 #pragma once
 
 #include <QString>
@@ -26,7 +27,9 @@ public:
     explicit ChangeLabelController(QWidget* parentWindow);
     ~ChangeLabelController() override;
 
-    void initParam(const QString& lang, uint32_t slotID, const QString& label);
+    // keyName names the key in the dialog's language.
+    void initParam(const QString& lang, uint32_t slotID, const QString& label,
+                   const QString& keyName);
     QString windowNibName() const override { return QStringLiteral("ChangeLabel"); }
 
     // Takes the field's text as the label, unless the field is empty.
@@ -41,8 +44,13 @@ protected:
     void applyLanguage() override;
 
 private:
+    void showProblem(const char* key);
+    void showRefusedInput();
+
     std::unique_ptr<Ui::ChangeLabel> m_ui;
     QString _defautLabel;
     QString _label;
+    QString _keyName;
+    const char* _problem = nullptr;
     XOVTextFieldValidator* _textFormatter = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
 #include "token/ChosenKey.h"
+#include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/ChangeLabelController.h"
@@ -15,16 +16,19 @@ namespace {
 struct LabelledKey {
     ChosenKey chosen;
     QString label;
+    QString name;
 };
 
 // Read before the dialog, so that no key list is held while it is open.
-std::optional<LabelledKey> readKey(const KeyOperationContext& context, uint32_t slotID) {
+std::optional<LabelledKey> readKey(const KeyOperationContext& context, uint32_t slotID,
+                                   const QString& lang) {
     const KeyOperationContext::TokenItem item = context.LookupTokenItem(slotID);
     if (!item) {
         return std::nullopt;
     }
     return LabelledKey{ChosenKey(*item),
-                       QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString())};
+                       QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString()),
+                       KeyDescription::of(*item->GetTokenInfo(), lang)};
 }
 
 }  // namespace
@@ -36,14 +40,14 @@ ChangeLabelOperation::~ChangeLabelOperation() = default;
 void ChangeLabelOperation::btnChangeLabel() {
     WEX_TRACE(&g_MivraToolTrace, 5, "\n\n+++++++++++++btnChangeLabel\n\n");
     const uint32_t slotID = m_context.selectedSlotID();
-    const std::optional<LabelledKey> key = readKey(m_context, slotID);
+    const QString lang = m_context.lang();
+    const std::optional<LabelledKey> key = readKey(m_context, slotID, lang);
     if (!key) {
         return;
     }
-    const QString lang = m_context.lang();
     mChangeLableWindow = std::make_unique<ChangeLabelController>(m_context.dialogParent());
     mChangeLableWindow->closeWhenKeyPulled(m_context.slotDialogs());
-    mChangeLableWindow->initParam(lang, slotID, key->label);
+    mChangeLableWindow->initParam(lang, slotID, key->label, key->name);
     if (mChangeLableWindow->runModalDialog() != 1) {
         return;
     }

@@ -11,11 +11,12 @@ ViewKeyInfoController::ViewKeyInfoController(QWidget* parentWindow)
 
 ViewKeyInfoController::~ViewKeyInfoController() = default;
 
-void ViewKeyInfoController::initParam(const QString& lang, uint32_t slotID, const QString& label,
-                                      const QString& serialNumber, const QString& capacity,
-                                      const QString& remainTimes) {
+void ViewKeyInfoController::initParam(const QString& lang, uint32_t slotID, const QString& keyName,
+                                      const QString& label, const QString& serialNumber,
+                                      const QString& capacity, const QString& remainTimes) {
     setLang(lang);
     setSlotID(slotID);
+    _keyName = keyName;
     _lable = label;
     _serialNumber = serialNumber;
     _capacity = capacity;
@@ -29,7 +30,10 @@ void ViewKeyInfoController::loadInterface(QDialog* window) {
 }
 
 void ViewKeyInfoController::applyLanguage() {
+    m_ui->keyName->setText(_keyName);
     m_ui->labelValue->setText(_lable);
+    // setText leaves the caret at the end, which scrolls a long label to its tail.
+    m_ui->labelValue->setCursorPosition(0);
     m_ui->serialNumberValue->setText(_serialNumber);
     m_ui->capabilityValue->setText(_capacity);
     m_ui->pinRetryCountValue->setText(_remainTimes);

@@ -1,4 +1,5 @@
-// The dialog that shows a key's label, serial number, capacity and remaining PIN tries.
+// The dialog that names a key and shows its label, serial number, capacity and remaining PIN
+// tries. A long label shows from its start.
 #pragma once
 
 #include <QString>
@@ -19,8 +20,8 @@ public:
     explicit ViewKeyInfoController(QWidget* parentWindow);
     ~ViewKeyInfoController() override;
 
-    void initParam(const QString& lang, uint32_t slotID, const QString& label,
-                   const QString& serialNumber, const QString& capacity,
+    void initParam(const QString& lang, uint32_t slotID, const QString& keyName,
+                   const QString& label, const QString& serialNumber, const QString& capacity,
                    const QString& remainTimes);
     QString windowNibName() const override { return QStringLiteral("ViewKeyInfo"); }
 
@@ -30,6 +31,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::ViewKeyInfo> m_ui;
+    QString _keyName;
     QString _lable;
     QString _serialNumber;
     QString _capacity;

@@ -4,6 +4,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
+#include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/ops/ViewKeyInfoController.h"
 
@@ -52,7 +53,8 @@ void ViewKeyInfoOperation::btnViewKeyInfo() {
     mViewKeyInfoController = std::make_unique<ViewKeyInfoController>(m_context.dialogParent());
     mViewKeyInfoController->closeWhenKeyPulled(m_context.slotDialogs());
     mViewKeyInfoController->initParam(
-        lang, slotID, label, QString::fromUtf8(item->GetTokenInfo()->GetSerialNum().GetString()),
+        lang, slotID, KeyDescription::of(*item->GetTokenInfo(), lang), label,
+        QString::fromUtf8(item->GetTokenInfo()->GetSerialNum().GetString()),
         capacityText(info.totalPublicMemory, info.totalPrivateMemory, lang),
         QString::number(pinAttr[kRemainTriesByte]));
     mViewKeyInfoController->runModalDialog();

@@ -32,15 +32,25 @@ bool splitsPair(const QString& text, qsizetype position) {
 
 }  // namespace
 
+bool XOVTextFieldFormatter::holdsControlCharacter(QStringView text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar unit) { return unit.category() == QChar::Other_Control; });
+}
+
 XOVTextFieldFormatter::PartialString XOVTextFieldFormatter::isPartialStringValid(
     const QString& proposed, qsizetype caret, qsizetype originalSelectionStart) const {
+    const qsizetype selectionStart = std::max<qsizetype>(originalSelectionStart, 0);
+    if (caret > selectionStart && caret <= proposed.size() &&
+        holdsControlCharacter(
+            QStringView(proposed).sliced(selectionStart, caret - selectionStart))) {
+        return {Verdict::Refused, {}, 0};
+    }
     const qsizetype length = proposed.size();
     const qsizetype size = utf8Size(proposed);
     if (size <= m_maxSize && length <= m_maxLength) {
         return {Verdict::Accepted, proposed, caret};
     }
     const qsizetype e = caret;
-    const qsizetype selectionStart = std::max<qsizetype>(originalSelectionStart, 0);
     if (e <= 0 || e > length || e - 1 < selectionStart) {
         return {Verdict::Rejected, {}, 0};
     }

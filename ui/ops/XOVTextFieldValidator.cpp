@@ -29,6 +29,7 @@ QValidator::State XOVTextFieldValidator::validate(QString& input, int& pos) cons
     }
     const XOVTextFieldFormatter::PartialString result =
         m_formatter.isPartialStringValid(input, pos, m_selectionStartBefore);
+    m_refusedControl = result.verdict == XOVTextFieldFormatter::Verdict::Refused;
     switch (result.verdict) {
         case XOVTextFieldFormatter::Verdict::Accepted:
             return Acceptable;
@@ -37,6 +38,7 @@ QValidator::State XOVTextFieldValidator::validate(QString& input, int& pos) cons
             pos = static_cast<int>(result.caret);
             return Acceptable;
         case XOVTextFieldFormatter::Verdict::Rejected:
+        case XOVTextFieldFormatter::Verdict::Refused:
             break;
     }
     return Invalid;

@@ -24,6 +24,8 @@ public:
     void showText(const QString& text);
 
     State validate(QString& input, int& pos) const override;
+    // True when the last edit was refused for a control character.
+    bool refusedControlCharacter() const { return m_refusedControl; }
 
 private:
     void rememberField();
@@ -33,4 +35,5 @@ private:
     QLineEdit* m_field;
     QString m_textBefore;
     int m_selectionStartBefore = 0;
+    mutable bool m_refusedControl = false;
 };
