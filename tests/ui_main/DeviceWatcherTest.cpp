@@ -40,7 +40,9 @@ TEST_F(DeviceWatcherTest, AStoreRemovedAndMadeAgainIsFollowed) {
     createKey({.name = "alpha"});
     plug("alpha");
     ASSERT_NO_FATAL_FAILURE(openWindow(1));
-    std::filesystem::remove_all(store.path());
+    // The tool may make an empty store again while `rm -rf` is still removing it.
+    std::error_code removal;
+    WAIT_UNTIL((std::filesystem::remove_all(store.path(), removal), !removal));
     WAIT_UNTIL(keyBox()->count() == 0);
     ukeysim({"create", "gamma", "--pin", "123456", "--label", "Gamma", "--plug"});
     WAIT_UNTIL(keyBox()->count() == 1);
@@ -54,7 +56,8 @@ TEST_F(DeviceWatcherTest, ARefusedStoreIsSaidUntilItIsMended) {
     setOthersMayWrite(store.path(), true);
     ASSERT_NO_FATAL_FAILURE(openWindow(0));
     WAIT_UNTIL(faultText().contains(QStringLiteral("0xE011000F")));
-    EXPECT_TRUE(faultText().contains(QStringLiteral("cannot be listed"))) << faultText().toStdString();
+    EXPECT_TRUE(faultText().contains(QStringLiteral("cannot be listed")))
+        << faultText().toStdString();
     setOthersMayWrite(store.path(), false);
     WAIT_UNTIL(keyBox()->count() == 1);
     EXPECT_EQ(faultText(), QString());
