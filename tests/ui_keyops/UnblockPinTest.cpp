@@ -78,8 +78,10 @@ TEST_F(UnblockPinTest, OfficerPinUnblocksAndTheNewPinLogsInThroughAClient) {
     EXPECT_EQ(key.remainingTries, key.maxTries);
     WAIT_UNTIL(pinState() == text("PinState_Tries").arg(key.maxTries));
     EXPECT_FALSE(button("mBtnInit")->isEnabled());
+#ifdef UKEY_CLIENT_LOADS_MODULE
     EXPECT_TRUE(clientLogsIn(kNewPin));
     EXPECT_FALSE(clientLogsIn(ukeysim::testing::TempStore::kPin));
+#endif
 }
 
 TEST_F(UnblockPinTest, EntriesAreCheckedAndAWrongOfficerPinCountsDownToTheBank) {

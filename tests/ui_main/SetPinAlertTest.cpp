@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
@@ -100,8 +101,9 @@ TEST_F(SetPinAlertTest, PulledKeyTakesItsAlertAlongAndTheNextKeyGetsItsOwn) {
             EXPECT_TRUE(ModalDriver::textOf(alert).contains(QStringLiteral("SNalpha")));
             pull("alpha");
             plug("beta");
-            // The alert of the key that left closes by itself.
-            WAIT_UNTIL(!alert->isVisible());
+            // The alert of the key that left closes by itself, and is deleted.
+            const QPointer<QWidget> closing(alert);
+            WAIT_UNTIL(!closing || !closing->isVisible());
         })
         .then([&](QWidget* alert) {
             second = ModalDriver::textOf(alert);
