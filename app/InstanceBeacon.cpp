@@ -10,7 +10,9 @@
 #include <QLocalSocket>
 #include <QWidget>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "wex/CTraceFileAndLineInfo.h"
 
@@ -51,6 +53,19 @@ bool InstanceBeacon::knock() {
     }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    // The running instance takes the lock before its window listens: a start that comes
+    // right after it knocks again for a while before it gives up.
+    const auto deadline = std::chrono::steady_clock::now() + kKnockFor;
+    while (!knockAt(address)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kKnockPause);
+    }
+    return true;
+}
+
+bool InstanceBeacon::knockAt(const sockaddr_un& address) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return false;

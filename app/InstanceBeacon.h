@@ -3,8 +3,12 @@
 // finds the single-instance lock taken knocks on it before it exits.
 #pragma once
 
+#include <sys/un.h>
+
 #include <QObject>
 #include <QString>
+
+#include <chrono>
 
 class QLocalServer;
 class QWidget;
@@ -26,6 +30,10 @@ public:
     bool isListening() const;
 
 private:
+    static constexpr std::chrono::seconds kKnockFor{5};
+    static constexpr std::chrono::milliseconds kKnockPause{100};
+
+    static bool knockAt(const sockaddr_un& address);
     void raiseWindow();
 
     QWidget* const m_window;

@@ -43,18 +43,6 @@ run_tests() {
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" ${tests:+-R "$tests"}
 }
 
-# A tree that runs each test program once reports its cases from the programs' result files.
-report_cases() {
-    local results="$1/test-results" total=0 failed=0 file
-    for file in "$results"/*.xml; do
-        local head
-        head="$(grep -m1 -o '<testsuites [^>]*' "$file")"
-        total=$((total + $(sed -E 's/.* tests="([0-9]+)".*/\1/' <<<"$head")))
-        failed=$((failed + $(sed -E 's/.* failures="([0-9]+)".*/\1/' <<<"$head")))
-    done
-    echo "$1: $total test cases in $(ls "$results"/*.xml | wc -l) programs, $failed failed"
-}
-
 phase "dependencies" "$root/scripts/deps.sh" test
 
 tsan=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DUKEY_SANITIZE=thread -DUKEY_BUILD_BENCH=OFF)
@@ -66,13 +54,9 @@ fuzz=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=R
 phase "fuzz build" build_tree "$root/build-fuzz" fuzzers "${fuzz[@]}"
 phase "fuzz seeds" run_tests "$root/build-fuzz" fuzz_
 
-# Every process start is slow under the sanitizers: each test program runs once there.
-asan=(-DCMAKE_BUILD_TYPE=Debug -DUKEY_SANITIZE=address,undefined -DUKEY_BUILD_BENCH=OFF
-      -DUKEY_TEST_EACH_CASE=OFF)
-rm -rf "$root/build-asan/test-results"
+asan=(-DCMAKE_BUILD_TYPE=Debug -DUKEY_SANITIZE=address,undefined -DUKEY_BUILD_BENCH=OFF)
 phase "AddressSanitizer build" build_tree "$root/build-asan" "" "${asan[@]}"
 phase "AddressSanitizer tests" run_tests "$root/build-asan"
-report_cases "$root/build-asan"
 
 # The plain tree also makes the package, so it installs under /usr as Debian's packages do.
 plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr)
