@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "cert/CertValidity.h"
-#include "contract/XOVLocalized.h"
 #include "token/CMivraCertItem.h"
 #include "token/CMivraTokenItem.h"
 #include "token/ChosenKey.h"
+#include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/tools/KeyStatusCheck.h"
 #include "ui/tools/KeyStatusWindowController.h"
@@ -25,9 +25,7 @@ std::optional<CheckedKey> readKey(const KeyOperationContext& context, uint32_t s
         return std::nullopt;
     }
     CheckedKey key;
-    key.name = XOVLocalized::localizedStringForKey(QStringLiteral("UnblockPin_Key"), context.lang())
-                   .arg(QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString()),
-                        QString::fromUtf8(item->GetTokenInfo()->GetSerialNum().GetString()));
+    key.name = KeyDescription::of(*item->GetTokenInfo(), context.lang());
     KeyStatusCheck::KeyState& state = key.state;
     state.config = item->GetTokenInfo()->m_devConfig;
     state.keyPairsWithoutCertificate = item->GetTokenInfo()->m_bNeedClear;
