@@ -43,20 +43,26 @@ endfunction()
 
 # Registers a test program with CTest: each case as a test of its own, or (UKEY_TEST_EACH_CASE
 # off, cheaper where every process start is slow) the program once, its cases' results in
-# test-results/NAME.xml. SUFFIX names a further run of the same program with ENV added.
+# test-results/NAME.xml. SUFFIX names a further run of the same program with one more
+# environment variable, ENV (NAME=VALUE).
 function(ukey_add_gtests name)
-    cmake_parse_arguments(ARG "" "SUFFIX" "ENV;PROPERTIES" ${ARGN})
-    set(_env QT_QPA_PLATFORM=offscreen ${ARG_ENV})
+    cmake_parse_arguments(ARG "" "SUFFIX;ENV" "PROPERTIES" ${ARGN})
+    # One variable per property: the discovered tests' properties pass through flat lists,
+    # where a second item of a list value would be taken for a property name and dropped.
+    set(_env ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    if(ARG_ENV)
+        string(REPLACE "=" "=set:" _modification "${ARG_ENV}")
+        list(APPEND _env ENVIRONMENT_MODIFICATION ${_modification})
+    endif()
     if(UKEY_TEST_EACH_CASE)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
             NO_PRETTY_VALUES TEST_SUFFIX "${ARG_SUFFIX}"
-            PROPERTIES TIMEOUT 300 ENVIRONMENT "${_env}" ${ARG_PROPERTIES})
+            PROPERTIES TIMEOUT 300 ${_env} ${ARG_PROPERTIES})
     else()
         set(_test ${name}${ARG_SUFFIX})
         add_test(NAME ${_test} COMMAND ${name}
                  --gtest_output=xml:${PROJECT_BINARY_DIR}/test-results/${_test}.xml)
-        set_tests_properties(${_test} PROPERTIES TIMEOUT 1800 ENVIRONMENT "${_env}"
-                                                 ${ARG_PROPERTIES})
+        set_tests_properties(${_test} PROPERTIES TIMEOUT 1800 ${_env} ${ARG_PROPERTIES})
     endif()
 endfunction()
 

@@ -115,6 +115,9 @@ void MivraToolsController::initDataSources() {
     m_keyBoxDataSource = new ComboBoxDataSource(numberOfItems(m_ui->cboxSelectedUkey),
                                                 itemAt(m_ui->cboxSelectedUkey), this);
     m_ui->cboxSelectedUkey->setModel(m_keyBoxDataSource);
+    // The key box is never narrower than its longest key name, even in the smallest window.
+    connect(m_keyBoxDataSource, &QAbstractItemModel::modelReset, this,
+            [box = m_ui->cboxSelectedUkey] { box->setMinimumWidth(box->sizeHint().width()); });
     m_languageBoxDataSource =
         new ComboBoxDataSource(numberOfItems(m_ui->cboxLanguage), itemAt(m_ui->cboxLanguage), this);
     m_ui->cboxLanguage->setModel(m_languageBoxDataSource);

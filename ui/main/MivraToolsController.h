@@ -153,6 +153,7 @@ private:
     QVariant certRowMark(int row, int role) const;
     void tableViewSelectionIsChanging();
     void tabView(int index);
+    void shareCertColumns();
     void setCertButtonsEnabled(bool enabled);
     void setKeyButtonsEnabled(bool enabled);
     // The PIN buttons of the chosen key: set mode while it has no PIN, else change mode.

@@ -1,5 +1,7 @@
 // The key box, the language box, the certificate table and the tabs, with the rules that
 // enable the operation buttons.
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -7,6 +9,7 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include "cert/CertSummary.h"
 #include "contract/XOVLocalized.h"
@@ -15,8 +18,6 @@
 #include "ui/common/MarkColors.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
-
-#include <QScrollBar>
 #include "ui/main/PinStateLine.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tree/OutlineViewExtensions.h"
@@ -189,12 +190,41 @@ void MivraToolsController::tabView(int index) {
         return;
     }
     if (!m_certColumnsShared) {
-        m_ui->certTableView->horizontalHeader()->resizeSections(QHeaderView::Stretch);
+        shareCertColumns();
         m_certColumnsShared = true;
     }
     if (const TokenItem item = selectedTokenItem(); item && item->GetTokenInfo()->m_bNeedClear) {
         m_ui->mBtnClearKeyInfo->setEnabled(true);
     }
+}
+
+void MivraToolsController::shareCertColumns() {
+    // Equal shares of the width, except that a date is never cut: what the two date columns
+    // need beyond their share comes out of the subject's and the issuer's.
+    constexpr int kStartColumn = 2;
+    constexpr int kEndColumn = 3;
+    QTableView* table = m_ui->certTableView;
+    QHeaderView* header = table->horizontalHeader();
+    header->resizeSections(QHeaderView::Stretch);
+    QStyleOptionViewItem sample;
+    sample.initFrom(table);
+    sample.features = QStyleOptionViewItem::HasDisplay;
+    sample.text = QStringLiteral("0000-00-00 00:00:00");
+    // The grid line is drawn inside the section.
+    const int dateWidth =
+        table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), table).width() +
+        (table->showGrid() ? 1 : 0);
+    const int missing = dateWidth - header->sectionSize(kStartColumn);
+    if (missing <= 0) {
+        return;
+    }
+    for (int column = 0; column < kStartColumn; ++column) {
+        header->resizeSection(
+            column, std::max(header->minimumSectionSize(), header->sectionSize(column) - missing));
+    }
+    // The end column is the last one, which takes the rest of the width.
+    static_assert(kEndColumn == kStartColumn + 1);
+    header->resizeSection(kStartColumn, dateWidth);
 }
 
 void MivraToolsController::setCertButtonsEnabled(bool enabled) {
@@ -236,9 +266,9 @@ void MivraToolsController::showPinState() {
     // or light.
     QPalette palette = QApplication::palette(m_ui->pinStateLabel);
     if (line.isWarning()) {
-        palette.setColor(QPalette::WindowText,
-                         MarkColors::forBackground(MarkColors::Kind::Error,
-                                                   palette.color(QPalette::Window)));
+        palette.setColor(
+            QPalette::WindowText,
+            MarkColors::forBackground(MarkColors::Kind::Error, palette.color(QPalette::Window)));
     }
     m_ui->pinStateLabel->setPalette(palette);
     setCheckButtonsEnabled();
