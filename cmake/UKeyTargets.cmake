@@ -14,10 +14,31 @@ endfunction()
 option(UKEY_TEST_EACH_CASE "Register every test case with CTest as a process of its own" ON)
 option(UKEY_UNITY_TESTS "Compile each test program's sources joined in one unit" ON)
 
+# The GoogleTest headers, precompiled once for every test program of the tree.
+function(ukey_gtest_headers)
+    if(TARGET ukey_gtest_headers)
+        return()
+    endif()
+    add_library(ukey_gtest_headers OBJECT ${PROJECT_SOURCE_DIR}/tests/support/GTestHeaders.cpp)
+    target_link_libraries(ukey_gtest_headers PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(ukey_gtest_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    ukey_warnings(ukey_gtest_headers)
+    ukey_test_code_options(ukey_gtest_headers)
+endfunction()
+
+# How test code compiles, the same for a program and for the headers it reuses precompiled.
+# Position-independent code as Qt asks for: a position-independent executable could not reuse
+# them. Optimised trees compile test code at -O1 (still enough for fortified functions) with
+# line tables only: the product code under test keeps the tree's own options.
+function(ukey_test_code_options target)
+    target_compile_options(${target} PRIVATE -fPIC
+                           "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1;-g1>")
+endfunction()
+
 # A GoogleTest program from every source file of a test folder (or SOURCES), registered
 # with CTest; PROPERTIES go to every test of the program. Its sources share the GoogleTest
-# headers precompiled and are joined into one unit: parsing those headers once per file was
-# most of a tree's compile time.
+# headers precompiled once for the tree and are joined into one unit: parsing those headers
+# once per file, then once per program, was most of a tree's compile time.
 function(ukey_gtest name)
     cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;PROPERTIES" ${ARGN})
     if(NOT ARG_SOURCES)
@@ -27,7 +48,9 @@ function(ukey_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${name} PRIVATE UKEY_STRESS_PERCENT=${UKEY_STRESS_PERCENT})
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    ukey_gtest_headers()
+    target_precompile_headers(${name} REUSE_FROM ukey_gtest_headers)
+    ukey_test_code_options(${name})
     # One unit for all of a program's files: a name two of its files share clashes at once,
     # not only when files added later regroup the units.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${UKEY_UNITY_TESTS}

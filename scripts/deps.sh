@@ -11,8 +11,9 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools lib
 run_pkgs=(fonts-wqy-microhei pkexec libqt6svg6 qt6-translations-l10n)
 # clang with libFuzzer and the sanitizer runtimes
 fuzz_pkgs=(clang libclang-rt-14-dev)
-# OpenSSL's PKCS#11 engine, NSS's and GnuTLS's tools are standard clients of the module.
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev opensc softhsm2 ca-certificates
+# OpenSSL's PKCS#11 engine, NSS's and GnuTLS's tools are standard clients of the module; lld
+# links the sanitizer and fuzz trees.
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev lld opensc softhsm2 ca-certificates
            libengine-pkcs11-openssl libnss3-tools gnutls-bin
            fonts-wqy-microhei xauth xvfb x11-utils libqt6svg6 qt6-translations-l10n
            desktop-file-utils appstream lintian

@@ -45,16 +45,26 @@ run_tests() {
 
 phase "dependencies" "$root/scripts/deps.sh" test
 
-tsan=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DUKEY_SANITIZE=thread -DUKEY_BUILD_BENCH=OFF)
+# The sanitizer and fuzz trees keep line tables only (enough for every report's stack) and link
+# with lld: full debug information made most of their compile and link time.
+lean=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+      -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+      -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+      -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+
+tsan=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DUKEY_SANITIZE=thread -DUKEY_BUILD_BENCH=OFF "${lean[@]}")
 phase "ThreadSanitizer build" build_tree "$root/build-tsan" token_model_stress_tests "${tsan[@]}"
 phase "ThreadSanitizer stress test" run_tests "$root/build-tsan" Stress
 
 fuzz=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      -DUKEY_BUILD_FUZZ=ON -DUKEY_BUILD_TESTS=OFF -DUKEY_BUILD_BENCH=OFF)
+      -DUKEY_BUILD_FUZZ=ON -DUKEY_BUILD_TESTS=OFF -DUKEY_BUILD_BENCH=OFF "${lean[@]}")
 phase "fuzz build" build_tree "$root/build-fuzz" fuzzers "${fuzz[@]}"
 phase "fuzz seeds" run_tests "$root/build-fuzz" fuzz_
 
-asan=(-DCMAKE_BUILD_TYPE=Debug -DUKEY_SANITIZE=address,undefined -DUKEY_BUILD_BENCH=OFF)
+# Each test program runs once here (every case reported in test-results/): a process per case
+# costs a sanitizer runtime start each.
+asan=(-DCMAKE_BUILD_TYPE=Debug -DUKEY_SANITIZE=address,undefined -DUKEY_BUILD_BENCH=OFF
+      -DUKEY_TEST_EACH_CASE=OFF "${lean[@]}")
 phase "AddressSanitizer build" build_tree "$root/build-asan" "" "${asan[@]}"
 phase "AddressSanitizer tests" run_tests "$root/build-asan"
 

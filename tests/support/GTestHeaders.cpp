@@ -1,0 +1,1 @@
+// The unit that precompiles the GoogleTest headers which every test program reuses.
