@@ -1,6 +1,7 @@
 // Keyboard paths through the window and its dialogs that must never delete or quit by
 // accident: the delete warning's default button, and where the focus goes after a flow.
 #include <QMessageBox>
+#include <QTabWidget>
 
 #include "EnabledRecorder.h"
 #include "KeyOpsFixture.h"
@@ -93,6 +94,21 @@ TEST_F(KeyboardPathsTest, FocusComesBackAfterAReloadAndADeletionNeverToExit) {
     QTest::keyClick(focused(), Qt::Key_Return);
     QTest::qWait(50);
     EXPECT_TRUE(window->isVisible());
+}
+
+// Ctrl+Tab hides the page with the focused button; Qt tabs on from it by itself, which must
+// not land on Exit for the next Space to quit.
+TEST_F(KeyboardPathsTest, SwitchingPagesByKeyboardLeavesTheFocusOnThePage) {
+    ASSERT_NO_FATAL_FAILURE(openOnDemoKey());
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabView"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(0);
+    QWidget* verify = button("mBtnVerifyPin");
+    verify->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(verify, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TABLE_CERT"));
+    EXPECT_EQ(focused(), certTable())
+        << (focused() != nullptr ? focused()->objectName().toStdString() : "none");
 }
 
 }  // namespace

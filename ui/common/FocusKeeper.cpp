@@ -49,8 +49,9 @@ bool FocusKeeper::chosenByUser(Qt::FocusReason reason) const {
             return true;
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
-            // Qt also tabs on, by itself, from a control that is being disabled.
-            return m_chosen.isNull() || m_chosen->isEnabled();
+            // Qt also tabs on, by itself, from a control that is being disabled or hidden
+            // (its page switched away).
+            return m_chosen.isNull() || (m_chosen->isEnabled() && m_chosen->isVisible());
         default:
             return false;
     }
