@@ -109,6 +109,10 @@ TEST_F(KeyboardPathsTest, SwitchingPagesByKeyboardLeavesTheFocusOnThePage) {
     ASSERT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TABLE_CERT"));
     EXPECT_EQ(focused(), certTable())
         << (focused() != nullptr ? focused()->objectName().toStdString() : "none");
+    // And the user's own Tab goes on from there.
+    QTest::keyClick(certTable(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), button("mBtnViewCert"))
+        << (focused() != nullptr ? focused()->objectName().toStdString() : "none");
 }
 
 }  // namespace

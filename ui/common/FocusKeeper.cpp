@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QWidget>
 
+#include <utility>
+
 FocusKeeper::FocusKeeper(QWidget* window, std::function<QWidget*()> fallback)
     : QObject(window), m_window(window), m_fallback(std::move(fallback)) {
     qApp->installEventFilter(this);
@@ -28,7 +30,8 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
     if (widget->window() != m_window) {
         return false;
     }
-    if (chosenByUser(static_cast<QFocusEvent*>(event)->reason())) {
+    const QPointer<QWidget> previous = std::exchange(m_current, widget);
+    if (chosenByUser(static_cast<QFocusEvent*>(event)->reason(), previous)) {
         m_chosen = widget;
         return false;
     }
@@ -42,7 +45,7 @@ bool FocusKeeper::eventFilter(QObject* watched, QEvent* event) {
     return m_window->focusWidget() != widget;
 }
 
-bool FocusKeeper::chosenByUser(Qt::FocusReason reason) const {
+bool FocusKeeper::chosenByUser(Qt::FocusReason reason, const QWidget* previous) {
     switch (reason) {
         case Qt::MouseFocusReason:
         case Qt::ShortcutFocusReason:
@@ -51,7 +54,7 @@ bool FocusKeeper::chosenByUser(Qt::FocusReason reason) const {
         case Qt::BacktabFocusReason:
             // Qt also tabs on, by itself, from a control that is being disabled or hidden
             // (its page switched away).
-            return m_chosen.isNull() || (m_chosen->isEnabled() && m_chosen->isVisible());
+            return previous == nullptr || (previous->isEnabled() && previous->isVisible());
         default:
             return false;
     }

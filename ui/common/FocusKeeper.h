@@ -26,11 +26,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool chosenByUser(Qt::FocusReason reason) const;
+    // previous: the control that had the focus before it.
+    static bool chosenByUser(Qt::FocusReason reason, const QWidget* previous);
     static bool canTakeFocus(const QWidget* widget);
 
     QWidget* m_window;
     std::function<QWidget*()> m_fallback;
     QPointer<QWidget> m_chosen;
+    QPointer<QWidget> m_current;
     bool m_restoring = false;
 };
