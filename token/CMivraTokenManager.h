@@ -93,6 +93,9 @@ private:
     // Names the slot in the list's faults, unless its key was pulled.
     void NoteUnreadable(uint32_t slotID, uint32_t result);
     static void LoadKeyEntries_ZEDA(CMivraTokenItem* pItem, CP11Inter& inter, LoadBuffers& buffers);
+    // Tokens of a standard module: one entry per certificate, and one per key pair whose
+    // CKA_ID no certificate has.
+    static void LoadStandardEntries(CMivraTokenItem* pItem, CP11Inter& inter);
     static void AddKeyPairEntry(CMivraTokenItem* pItem, CP11Inter& inter, const tag_H_DATA& name,
                                 uint8_t keySpec, LoadBuffers& buffers);
     static void LoadCertEntries(CMivraTokenItem* pItem, CP11Inter& inter,

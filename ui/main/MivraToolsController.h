@@ -155,6 +155,8 @@ private:
     void tabView(int index);
     void setCertButtonsEnabled(bool enabled);
     void setKeyButtonsEnabled(bool enabled);
+    // A standard token changes its label only by being erased: its button stays disabled.
+    static bool labelChangeSupported();
     // The PIN buttons of the chosen key: set mode while it has no PIN, else change mode.
     void setPinButtonsMode(bool setMode);
     void pinButtonClicked(const QPushButton* button);

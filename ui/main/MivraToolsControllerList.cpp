@@ -5,8 +5,8 @@
 #include <QScopedValueRollback>
 #include <mutex>
 
-#include "contract/TokenService.h"
 #include "token/CMivraTokenManager.h"
+#include "token/ITokenService.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/FocusKeeper.h"
 #include "ui/main/MivraToolsController.h"
@@ -23,7 +23,7 @@ void MivraToolsController::P11ContextInit() {
     // The first reload may reach the token service before this returns; the service reads
     // the key store directly and needs no context for it.
     static std::once_flag initialised;
-    std::call_once(initialised, [] { P11_TOKEN_ContextInit(); });
+    std::call_once(initialised, [] { ITokenService::Current().ContextInit(); });
 }
 
 void MivraToolsController::refreshUKey(uint32_t slotID) {
@@ -48,7 +48,7 @@ void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
 
 void MivraToolsController::startAddTokenList(const QVariantMap& userInfo) {
     startSlotListChange(userInfo, [this](uint32_t slotID) {
-        P11_TOKEN_CleanCache(slotID, kCleanCacheAll);
+        ITokenService::Current().CleanCache(slotID, kCleanCacheAll);
         return mMivraManag->AddTokenList_ZEDA(slotID);
     });
 }
