@@ -98,10 +98,11 @@ public:
     };
     // Every object of the class (at most kStandardObjectCap).
     uint32_t ListStandardObjects(CK_OBJECT_CLASS objectClass, std::vector<StandardObject>* objects);
-    // Destroys the certificate with this CKA_ID and DER value, then, when asked, the keys
-    // with this CKA_ID; an empty id pairs nothing, so no key goes with it.
+    // Destroys the keys with this CKA_ID when asked (see DeleteStandardKeyPair), then the
+    // certificate with this CKA_ID and DER value; an empty id pairs nothing, so no key goes.
     uint32_t DeleteStandardCert(const tag_H_DATA* id, const tag_H_DATA* der, bool bWithKeys);
-    // Destroys the public and private keys with this (non-empty) CKA_ID.
+    // Destroys the public and private keys with this (non-empty) CKA_ID; only for a logged-in
+    // user (CKR_USER_NOT_LOGGED_IN otherwise, nothing destroyed).
     uint32_t DeleteStandardKeyPair(const tag_H_DATA* id);
 
     // Slots and tokens. *pdwCount is the capacity of slotIDs in, the slot count out.

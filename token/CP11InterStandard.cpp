@@ -72,17 +72,25 @@ uint32_t CP11Inter::DeleteStandardCert(const tag_H_DATA* id, const tag_H_DATA* d
     if (CK_RV rv = CheckCall(IsReadable(id) && IsReadable(der) && der->dwDataLen > 0)) {
         return Result(rv);
     }
+    // The keys first: a certificate left without them can still be deleted again.
+    if (bWithKeys && id->dwDataLen > 0) {
+        if (const uint32_t rv = DeleteStandardKeyPair(id)) {
+            return rv;
+        }
+    }
     CP11Template templ;
     templ.AddULong(CKA_CLASS, CKO_CERTIFICATE).AddData(CKA_ID, id).AddData(CKA_VALUE, der);
-    if (CK_RV rv = DestroyEvery(templ)) {
-        return Result(rv);
-    }
-    return bWithKeys && id->dwDataLen > 0 ? DeleteStandardKeyPair(id) : CKR_OK;
+    return Result(DestroyEvery(templ));
 }
 
 uint32_t CP11Inter::DeleteStandardKeyPair(const tag_H_DATA* id) {
     if (CK_RV rv = CheckCall(IsReadable(id) && id->dwDataLen > 0)) {
         return Result(rv);
+    }
+    // Without a login the private key hides: the public key would go alone and the pair
+    // would seem deleted.
+    if (IsLogin() != 1) {
+        return Result(CKR_USER_NOT_LOGGED_IN);
     }
     for (const CK_OBJECT_CLASS keyClass : {CKO_PUBLIC_KEY, CKO_PRIVATE_KEY}) {
         CP11Template templ;
