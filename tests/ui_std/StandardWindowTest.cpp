@@ -77,4 +77,22 @@ TEST_F(StandardWindowTest, CleanUpRemovesTheKeyPairWithoutCertificate) {
     WAIT_UNTIL(!button("mBtnClearKeyInfo")->isEnabled());
 }
 
+TEST_F(StandardWindowTest, WrongPinSaysNoCountAndAChangedPinIsTheOneAClientLogsInWith) {
+    ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    ModalDriver modals;
+    modals.then(typePins("000000")).then(press);
+    clickThrough("mBtnVerifyPin", modals);
+    // SoftHSM2 marks its count low after a wrong PIN; it never tells the count.
+    EXPECT_EQ(modals.seen().last(),
+              text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') + text("PinWrong_FewTries"));
+    WAIT_UNTIL(pinState() == text("PinState_FewTries"));
+
+    modals.then(typePins(SoftHsmTokens::kUserPin, "11223344")).then(press);
+    clickThrough("mBtnChangePin", modals);
+    EXPECT_EQ(modals.seen().last(),
+              joined("STR_ID_CHANGEPIN", "STR_ID_CHANGEPIN", "STR_ID_SUCCESS", ""));
+    EXPECT_TRUE(SoftHsmTokens::clientLogsIn("alpha", "11223344"));
+    EXPECT_FALSE(SoftHsmTokens::clientLogsIn("alpha", SoftHsmTokens::kUserPin));
+}
+
 }  // namespace
