@@ -1,7 +1,11 @@
 // The window on SoftHSM2 tokens: the keys and their certificates as other software wrote
 // them, the label button disabled with its reason, a certificate deleted with its key pair
 // and the stray key pair cleaned up after the PIN on the real PIN pad.
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
 
 #include "KeyOpsFixture.h"
 #include "SoftHsmTokens.h"
@@ -93,6 +97,34 @@ TEST_F(StandardWindowTest, WrongPinSaysNoCountAndAChangedPinIsTheOneAClientLogsI
               joined("STR_ID_CHANGEPIN", "STR_ID_CHANGEPIN", "STR_ID_SUCCESS", ""));
     EXPECT_TRUE(SoftHsmTokens::clientLogsIn("alpha", "11223344"));
     EXPECT_FALSE(SoftHsmTokens::clientLogsIn("alpha", SoftHsmTokens::kUserPin));
+}
+
+TEST_F(StandardWindowTest, EcCertificateOpensTheDetailsViewerThatSavesIt) {
+    ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    certTable()->selectRow(rowOf(QStringLiteral("Alpha EC")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ec.pem"));
+    ModalDriver modals;
+    int fieldRows = 0;
+    modals
+        .then([&](QWidget* viewer) {
+            auto* fields = viewer->findChild<QTableWidget*>(QStringLiteral("fieldTable"));
+            ASSERT_NE(fields, nullptr);
+            fieldRows = fields->rowCount();
+            ModalDriver::click(viewer, "saveButton");
+        })
+        .then([&](QWidget* chooser) {
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    QTest::mouseClick(button("mBtnViewCert"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_GE(fieldRows, 10);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("BEGIN CERTIFICATE"));
 }
 
 }  // namespace
