@@ -77,7 +77,7 @@ TEST_F(StandardWindowTest, CleanUpRemovesTheKeyPairWithoutCertificate) {
     clickThrough("mBtnClearKeyInfo", modals);
     const std::string objects = alphaObjects();
     EXPECT_EQ(objects.find("ID:         04"), std::string::npos) << objects;
-    EXPECT_NE(objects.find("ID:         01"), std::string::npos) << objects;
+    EXPECT_NE(objects.find("ID:         02"), std::string::npos) << objects;
     WAIT_UNTIL(!button("mBtnClearKeyInfo")->isEnabled());
 }
 
