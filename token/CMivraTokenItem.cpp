@@ -210,7 +210,7 @@ uint32_t CMivraTokenItem::DeleteCert(const WEX::CStringA& name, uint32_t slotID,
     if (rv != CKR_OK) {
         return rv;
     }
-    if (ITokenService::Current().IsStandard()) {
+    if (ITokenService::Current().IsStandard() || keySpec == kKeySpecOutsideContainer) {
         return DeleteStandard(inter, name, slotID, devConfig);
     }
     const tag_H_DATA nameData = DataOf(name);
@@ -249,7 +249,8 @@ uint32_t CMivraTokenItem::DeleteStandard(CP11Inter& inter, const WEX::CStringA& 
         }
     }
     if (cert == nullptr) {
-        return MapDeleteResult(inter.DeleteStandardKeyPair(&id));
+        return MapDeleteResult(
+            inter.DeleteStandardKeyPair(&id, ITokenService::Current().IsStandard()));
     }
     const tag_H_DATA der = {const_cast<uint8_t*>(cert->m_pCert.get()), cert->m_certLen};
     return MapDeleteResult(inter.DeleteStandardCert(&id, &der, true));

@@ -166,6 +166,7 @@ void CMivraTokenManager::LoadKeyEntries_ZEDA(CMivraTokenItem* pItem, CP11Inter& 
             AddKeyPairEntry(pItem, inter, DataOf(name), keySpec, buffers);
         }
     }
+    AddOutsideKeyPairs(pItem, inter);
     pItem->CheckTokenNeedClear();
 }
 
@@ -349,26 +350,27 @@ void CMivraTokenManager::AddCertEntries(CMivraTokenItem* pItem, CP11Inter& inter
     }
 }
 
-void CMivraTokenManager::LoadStandardEntries(CMivraTokenItem* pItem, CP11Inter& inter) {
-    using Objects = std::vector<CP11Inter::StandardObject>;
-    Objects certs;
-    Objects keys;
-    Objects publicKeys;
-    if (inter.ListStandardObjects(CKO_CERTIFICATE, &certs) != 0) {
-        return;
-    }
+CMivraTokenManager::StandardObjects CMivraTokenManager::ListKeys(CP11Inter& inter) {
+    StandardObjects keys;
+    StandardObjects publicKeys;
     // Private keys show only after a login; the public half of a pair shows always.
     (void)inter.ListStandardObjects(CKO_PRIVATE_KEY, &keys);
     (void)inter.ListStandardObjects(CKO_PUBLIC_KEY, &publicKeys);
     keys.insert(keys.end(), std::make_move_iterator(publicKeys.begin()),
                 std::make_move_iterator(publicKeys.end()));
-    const auto keyWithId = [&keys](const std::vector<uint8_t>& id) {
-        return std::find_if(keys.begin(), keys.end(), [&id](const CP11Inter::StandardObject& key) {
-            return !id.empty() && key.id == id;
-        });
-    };
+    return keys;
+}
+
+void CMivraTokenManager::LoadStandardEntries(CMivraTokenItem* pItem, CP11Inter& inter) {
+    StandardObjects certs;
+    if (inter.ListStandardObjects(CKO_CERTIFICATE, &certs) != 0) {
+        return;
+    }
+    const StandardObjects keys = ListKeys(inter);
     for (const CP11Inter::StandardObject& cert : certs) {
-        const auto key = keyWithId(cert.id);
+        const auto key = std::find_if(keys.begin(), keys.end(), [&cert](const auto& key) {
+            return !cert.id.empty() && key.id == cert.id;
+        });
         const uint32_t algorithm = key != keys.end() && key->keyType == CKK_EC
                                        ? CP11Inter::kAlgorithmSM2
                                        : CP11Inter::kAlgorithmRSA;
@@ -376,7 +378,22 @@ void CMivraTokenManager::LoadStandardEntries(CMivraTokenItem* pItem, CP11Inter& 
                            static_cast<uint32_t>(cert.value.size()), nullptr, 0, 0, algorithm, 0,
                            1);
     }
-    // Key pairs whose CKA_ID no certificate has, each once.
+    AddStrayKeyPairs(pItem, certs, keys, kShortFormKeySpec);
+    pItem->CheckTokenNeedClear();
+}
+
+void CMivraTokenManager::AddOutsideKeyPairs(CMivraTokenItem* pItem, CP11Inter& inter) {
+    StandardObjects certs;
+    if (inter.ListStandardObjects(CKO_CERTIFICATE, &certs) != 0) {
+        return;
+    }
+    StandardObjects keys = ListKeys(inter);
+    std::erase_if(keys, [](const CP11Inter::StandardObject& key) { return key.bInContainer; });
+    AddStrayKeyPairs(pItem, certs, keys, CMivraTokenItem::kKeySpecOutsideContainer);
+}
+
+void CMivraTokenManager::AddStrayKeyPairs(CMivraTokenItem* pItem, const StandardObjects& certs,
+                                          const StandardObjects& keys, uint32_t keySpec) {
     std::vector<std::vector<uint8_t>> stray;
     for (const CP11Inter::StandardObject& key : keys) {
         const bool certified = std::any_of(certs.begin(), certs.end(),
@@ -385,9 +402,8 @@ void CMivraTokenManager::LoadStandardEntries(CMivraTokenItem* pItem, CP11Inter& 
             std::find(stray.begin(), stray.end(), key.id) == stray.end()) {
             stray.push_back(key.id);
             pItem->AddCertItem(
-                NameOf(key.id), kShortFormKeySpec, nullptr, 0, nullptr, 0, 0,
+                NameOf(key.id), keySpec, nullptr, 0, nullptr, 0, 0,
                 key.keyType == CKK_EC ? CP11Inter::kAlgorithmSM2 : CP11Inter::kAlgorithmRSA, 0, 0);
         }
     }
-    pItem->CheckTokenNeedClear();
 }

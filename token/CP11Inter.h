@@ -95,15 +95,17 @@ public:
         std::vector<uint8_t> id;
         std::vector<uint8_t> value;  // certificates: the DER certificate
         CK_KEY_TYPE keyType = CKK_RSA;
+        bool bInContainer = false;  // keys: carries a container name
     };
     // Every object of the class (at most kStandardObjectCap).
     uint32_t ListStandardObjects(CK_OBJECT_CLASS objectClass, std::vector<StandardObject>* objects);
     // Destroys the keys with this CKA_ID when asked (see DeleteStandardKeyPair), then the
     // certificate with this CKA_ID and DER value; an empty id pairs nothing, so no key goes.
     uint32_t DeleteStandardCert(const tag_H_DATA* id, const tag_H_DATA* der, bool bWithKeys);
-    // Destroys the public and private keys with this (non-empty) CKA_ID; only for a logged-in
-    // user (CKR_USER_NOT_LOGGED_IN otherwise, nothing destroyed).
-    uint32_t DeleteStandardKeyPair(const tag_H_DATA* id);
+    // Destroys the public and private keys with this (non-empty) CKA_ID. Where private keys
+    // hide without a login (bLoginNeeded), only for a logged-in user (CKR_USER_NOT_LOGGED_IN
+    // otherwise, nothing destroyed).
+    uint32_t DeleteStandardKeyPair(const tag_H_DATA* id, bool bLoginNeeded = true);
 
     // Slots and tokens. *pdwCount is the capacity of slotIDs in, the slot count out.
     uint32_t GetSlotList(uint32_t* slotIDs, uint32_t* pdwCount);

@@ -61,6 +61,11 @@ uint32_t CP11Inter::ListStandardObjects(CK_OBJECT_CLASS objectClass,
         } else {
             (void)ReadAttribute(found[i], CKA_KEY_TYPE, &object.keyType, sizeof object.keyType,
                                 nullptr);
+            CK_ATTRIBUTE container = {CKA_MIVRA_CONTAINER_NAME, nullptr, 0};
+            object.bInContainer = m_pFunctionList->C_GetAttributeValue(m_hSession, found[i],
+                                                                       &container, 1) == CKR_OK &&
+                                  container.ulValueLen > 0 &&
+                                  container.ulValueLen != CK_UNAVAILABLE_INFORMATION;
         }
         objects->push_back(std::move(object));
     }
@@ -83,13 +88,13 @@ uint32_t CP11Inter::DeleteStandardCert(const tag_H_DATA* id, const tag_H_DATA* d
     return Result(DestroyEvery(templ));
 }
 
-uint32_t CP11Inter::DeleteStandardKeyPair(const tag_H_DATA* id) {
+uint32_t CP11Inter::DeleteStandardKeyPair(const tag_H_DATA* id, bool bLoginNeeded) {
     if (CK_RV rv = CheckCall(IsReadable(id) && id->dwDataLen > 0)) {
         return Result(rv);
     }
     // Without a login the private key hides: the public key would go alone and the pair
     // would seem deleted.
-    if (IsLogin() != 1) {
+    if (bLoginNeeded && IsLogin() != 1) {
         return Result(CKR_USER_NOT_LOGGED_IN);
     }
     for (const CK_OBJECT_CLASS keyClass : {CKO_PUBLIC_KEY, CKO_PRIVATE_KEY}) {
