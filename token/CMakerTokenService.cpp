@@ -39,6 +39,10 @@ uint32_t CMakerTokenService::SetPIN(uint32_t slotID, const uint8_t* oldPin, uint
     return P11_TOKEN_SetPIN(slotID, oldPin, oldLen, newPin, newLen);
 }
 
+uint32_t CMakerTokenService::Reinitialise() {
+    return 0;  // the library follows its keys by itself
+}
+
 bool CMakerTokenService::Supports(Feature /*feature*/) const {
     return true;
 }

@@ -15,6 +15,7 @@ public:
     uint32_t Login(uint32_t slotID, const uint8_t* pin, uint32_t pinLen) override;
     uint32_t SetPIN(uint32_t slotID, const uint8_t* oldPin, uint32_t oldLen, const uint8_t* newPin,
                     uint32_t newLen) override;
+    uint32_t Reinitialise() override;
     bool Supports(Feature feature) const override;
     bool IsStandard() const override;
     std::string Name() const override;

@@ -332,6 +332,16 @@ uint32_t CStandardTokenService::SetPIN(uint32_t slotID, const uint8_t* oldPin, u
     return rv == 0 ? 0 : PinResult(rv, TokenFlags(slotID));
 }
 
+uint32_t CStandardTokenService::Reinitialise() {
+    CK_FUNCTION_LIST_PTR module = Module();
+    if (module == nullptr) {
+        return TOKEN_ERR_DEVICE;
+    }
+    // Sessions and logins end; the key model opens new ones as it needs them.
+    (void)module->C_Finalize(nullptr);
+    return static_cast<uint32_t>(module->C_Initialize(nullptr));
+}
+
 bool CStandardTokenService::Supports(Feature feature) const {
     return feature != Feature::ChangeLabel && feature != Feature::QuickLogin &&
            feature != Feature::MultiCertDelete && feature != Feature::PinTriesCount;

@@ -38,6 +38,9 @@ public:
     // oldPin is empty when the key has no PIN yet.
     virtual uint32_t SetPIN(uint32_t slotID, const uint8_t* oldPin, uint32_t oldLen,
                             const uint8_t* newPin, uint32_t newLen) = 0;
+    // Reads the keys anew from the start, for a module that shows only the tokens present
+    // when it was initialised; the caller makes sure no other key work runs meanwhile.
+    virtual uint32_t Reinitialise() = 0;
     virtual bool Supports(Feature feature) const = 0;
     // A service over a standard PKCS#11 module rather than the maker's library.
     virtual bool IsStandard() const = 0;

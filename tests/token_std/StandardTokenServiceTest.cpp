@@ -7,6 +7,7 @@
 #include <string>
 
 #include "SoftHsmTokens.h"
+#include "ToolRun.h"
 #include "token/CMivraTokenManager.h"
 #include "token/CP11Inter.h"
 #include "token/CStandardTokenService.h"
@@ -212,6 +213,16 @@ TEST_F(StandardTokenServiceTest, AnAppendedEventComesBackFromTheWait) {
     ASSERT_EQ(service.WaitEvent(&event), 0u);
     EXPECT_EQ(event.dwEventType, static_cast<uint32_t>(DATA_ADDCERT));
     EXPECT_EQ(event.dwSlotID, appended.dwSlotID);
+}
+
+TEST_F(StandardTokenServiceTest, ModuleStartedAnewListsTheTokensMadeMeanwhile) {
+    const ToolRun made = ToolRun::run({"softhsm2-util", "--init-token", "--free", "--label",
+                                       "gamma", "--pin", "123456", "--so-pin", "12345678"});
+    ASSERT_EQ(made.status, 0);
+    // Sessions and login end with the module's new start; the keys read as before.
+    ASSERT_EQ(service.Reinitialise(), 0u);
+    EXPECT_NE(key(*manager.LoadTokenList_ZEDA(), "gamma"), nullptr);
+    EXPECT_EQ(login("alpha", SoftHsmTokens::kUserPin), 0u);
 }
 
 }  // namespace

@@ -256,6 +256,8 @@ private:
     QString _lang;
     // Written by the list work, read by the redraw on the main thread.
     std::atomic<TokenList> pTokenList;
+    // The Refresh button's reload first lets the token service read its keys anew.
+    std::atomic<bool> m_reinitialiseService = false;
     qint64 _index = 0;
     uint32_t _count = 0;
     std::unique_ptr<CMivraTokenManager> mMivraManag;

@@ -37,6 +37,10 @@ void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
             setListButtonsEnabled(false, true);
             clearOutlineView();
         });
+        // List work runs one at a time, so no other reload uses the service meanwhile.
+        if (slotID == 0 && m_reinitialiseService.exchange(false)) {
+            (void)ITokenService::Current().Reinitialise();
+        }
         pTokenList.store(slotID != 0 ? mMivraManag->LoadTokenListWithSlotID_ZEDA(slotID)
                                      : mMivraManag->LoadTokenList_ZEDA());
         onMainThread([this] {
