@@ -153,6 +153,7 @@ constexpr XOVTextEntry kTexts[] = {
     {"UnblockPin_Err_Officer_Empty", {"请输入管理员密码。", "Please enter the officer PIN."}},
     {"UnblockPin_Err_Officer_Wrong",
      {"管理员密码错误，还可以尝试 %1 次。", "Wrong officer PIN. %1 attempt(s) left."}},
+    {"UnblockPin_Err_Officer_Wrong_NoCount", {"管理员密码错误。", "Wrong officer PIN."}},
     {"UnblockPin_Err_New_Pin_Refused",
      {"UKey 不接受此新密码，请换一个。", "The UKey refused this new PIN. Please choose another."}},
     {"UnblockPin_Officer_Blocked",
