@@ -342,9 +342,10 @@ uint32_t CStandardTokenService::Reinitialise() {
     return static_cast<uint32_t>(module->C_Initialize(nullptr));
 }
 
-bool CStandardTokenService::Supports(Feature feature) const {
-    return feature != Feature::ChangeLabel && feature != Feature::QuickLogin &&
-           feature != Feature::MultiCertDelete && feature != Feature::PinTriesCount;
+bool CStandardTokenService::Supports(Feature /*feature*/) const {
+    // A standard token changes its label only when erased, has no quick-login setting and
+    // tells no count of PIN tries.
+    return false;
 }
 
 bool CStandardTokenService::IsStandard() const {

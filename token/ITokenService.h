@@ -13,7 +13,7 @@
 class ITokenService {
 public:
     // What a service may not be able to do on its keys.
-    enum class Feature { ChangeLabel, QuickLogin, MultiCertDelete, PinTriesCount };
+    enum class Feature { ChangeLabel, QuickLogin, PinTriesCount };
 
     // Tries of _TOKEN_PINATTR::bRemainTries from a service without PinTriesCount: besides 0
     // (blocked) and 1 (last try), few left, or not reported.

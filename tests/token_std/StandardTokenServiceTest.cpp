@@ -194,7 +194,7 @@ TEST_F(StandardTokenServiceTest, StrayPairGoesOnlyWithTheLoginThatShowsItsPrivat
 TEST_F(StandardTokenServiceTest, WhatAStandardTokenCannotDoIsRefused) {
     EXPECT_FALSE(service.Supports(ITokenService::Feature::ChangeLabel));
     EXPECT_FALSE(service.Supports(ITokenService::Feature::QuickLogin));
-    EXPECT_FALSE(service.Supports(ITokenService::Feature::MultiCertDelete));
+    EXPECT_FALSE(service.Supports(ITokenService::Feature::PinTriesCount));
     char label[] = "renamed";
     EXPECT_NE(service.ManTokenParam(slotOf("alpha"), TOKEN_PARAM_LABEL, label), 0u);
     uint8_t quickLogin = 1;
