@@ -11,14 +11,32 @@ namespace {
 constexpr CommandLine::Option kOptions[] = {
     {"-h", "--help", "Show this help and exit."},
     {"-v", "--version", "Show the version and exit."},
+    {"-m", "--module",
+     "Maintain the tokens of the PKCS#11 module FILE instead of the UKey;\n"
+     "                     FILE 'p11-kit-proxy' uses every module registered on\n"
+     "                     the system, 'maker' the UKey again."},
 };
+constexpr size_t kModuleOption = 2;
 
 // Qt's own options, taken with one dash or two; those with a value take the next argument
 // unless written as -option=value.
 constexpr std::string_view kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "session", "display",
-    "name", "style", "stylesheet", "qmljsdebugger",
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "geometry",
+    "qwindowtitle",
+    "title",
+    "qwindowicon",
+    "icon",
+    "session",
+    "display",
+    "name",
+    "style",
+    "stylesheet",
+    "qmljsdebugger",
 };
 constexpr std::string_view kQtFlags[] = {
     "reverse", "widgetcount", "nograb", "dograb", "sync", "testability",
@@ -48,7 +66,10 @@ CommandLine::CommandLine(int argc, char** argv) {
 
 int CommandLine::take(int argc, char** argv, int index) {
     const std::string_view argument = argv[index];
-    for (const Option& option : kOptions) {
+    if (const int next = takeModule(argc, argv, index); next >= index) {
+        return next;
+    }
+    for (const Option& option : std::span(kOptions).first(kModuleOption)) {
         if (argument == option.shortName || argument == option.longName) {
             m_action = argument == kOptions[0].shortName || argument == kOptions[0].longName
                            ? Action::Help
@@ -77,14 +98,37 @@ int CommandLine::take(int argc, char** argv, int index) {
     return index;
 }
 
+int CommandLine::takeModule(int argc, char** argv, int index) {
+    const std::string_view argument = argv[index];
+    const Option& option = kOptions[kModuleOption];
+    const std::string inlinePrefix = std::string(option.longName) + "=";
+    if (argument.starts_with(inlinePrefix)) {
+        m_module = std::string(argument.substr(inlinePrefix.size()));
+        return index;
+    }
+    if (argument != option.shortName && argument != option.longName) {
+        return -1;
+    }
+    if (index + 1 >= argc) {
+        m_warnings.push_back("UKeyTool: option '" + std::string(argument) +
+                             "' needs a module file (see UKeyTool --help)");
+        return index;
+    }
+    m_module = argv[index + 1];
+    return index + 1;
+}
+
 std::string CommandLine::helpText(const std::string& program) {
     std::string text = "Usage: " + program +
                        " [OPTION]\n"
                        "Inspect and maintain a bank's USB security key (UKey).\n\n"
                        "Options:\n";
     for (const Option& option : kOptions) {
-        text += "  " + std::string(option.shortName) + ", " + option.longName;
-        text.append(std::max<size_t>(2, 14 - std::string_view(option.longName).size()), ' ');
+        text += "  " + std::string(option.shortName) + ", " + option.longName +
+                (&option == &kOptions[kModuleOption] ? " FILE" : "");
+        text.append(std::max<size_t>(2, 14 - std::string_view(option.longName).size() -
+                                            (&option == &kOptions[kModuleOption] ? 5 : 0)),
+                    ' ');
         text += std::string(option.description) + "\n";
     }
     text +=

@@ -1,6 +1,6 @@
-// The tool's command line: its own options (help, version), Qt's own options handed on to
-// the application object with their values (-platform, -style, -display, ...), and every
-// other argument ignored, an unknown option with one warning line.
+// The tool's command line: its own options (help, version, the token module), Qt's own options
+// handed on to the application object with their values (-platform, -style, -display, ...), and
+// every other argument ignored, an unknown option with one warning line.
 #pragma once
 
 #include <span>
@@ -25,6 +25,8 @@ public:
     // The program path and Qt's options; the pointers are argv's own.
     int& frameworkArgc() { return m_frameworkArgc; }
     char** frameworkArgv() { return m_frameworkArgv.data(); }
+    // The module file (or word) of --module; empty without the option.
+    const std::string& module() const { return m_module; }
     // One line per unknown option.
     const std::vector<std::string>& warnings() const { return m_warnings; }
 
@@ -35,9 +37,13 @@ private:
     // Takes argv[index] (and its value) when it is one of the tool's or Qt's options; returns
     // the index of the last argument used.
     int take(int argc, char** argv, int index);
+    // Takes --module and its value: the index of the last argument used, or -1 when
+    // argv[index] is not that option.
+    int takeModule(int argc, char** argv, int index);
 
     Action m_action = Action::Run;
     std::vector<char*> m_frameworkArgv;
     int m_frameworkArgc = 0;
     std::vector<std::string> m_warnings;
+    std::string m_module;
 };

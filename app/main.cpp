@@ -7,8 +7,10 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
 #include "app/InstanceBeacon.h"
+#include "app/ModuleSetting.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "token/CTokenServiceChoice.h"
 
 namespace {
 
@@ -40,10 +42,10 @@ int main(int argc, char** argv) {
     for (const std::string& warning : commandLine.warnings()) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
+    ITokenService::Use(CTokenServiceChoice::Make(ModuleSetting::choose(commandLine.module())));
     QuitSignals::install();
-    const int status =
-        app::RunSingleInstance(app::kLockFilePath, commandLine.frameworkArgc(),
-                               commandLine.frameworkArgv(), RunApplication);
+    const int status = app::RunSingleInstance(app::kLockFilePath, commandLine.frameworkArgc(),
+                                              commandLine.frameworkArgv(), RunApplication);
     if (status == app::kExitAlreadyRunning) {
         // The running window comes to the front; the status stays the same.
         InstanceBeacon::knock();

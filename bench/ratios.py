@@ -20,7 +20,8 @@ import tempfile
 import startup_ratios
 
 PROGRAMS = ["bench/wex/wex_bench", "bench/cert/cert_bench", "bench/token/token_bench",
-            "bench/keyops/keyops_bench", "bench/keyops/ops_bench"]
+            "bench/keyops/keyops_bench", "bench/keyops/ops_bench",
+            "bench/standard/standard_bench"]
 PAIRS = [("<WexMap>", "<StdMap>"), ("Wex/", "Std/"),
          ("BM_ASN1_TIME_get", "BM_OpenSSL_ASN1_TIME_to_tm_timegm"),
          ("BM_LoadTokenList_ZEDA", "BM_Pkcs11ToolListObjects"),

@@ -5,6 +5,7 @@
 #include "contract/Pkcs11.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 class CInsideP11Load {
@@ -20,12 +21,19 @@ public:
     // tries again).
     CK_FUNCTION_LIST_PTR Init(const char* modulePath);
     CK_FUNCTION_LIST_PTR GetFunctionList() const;
+    // The module's slot id of a key's slot id: a token service that numbers its keys from
+    // base (the module's first slot may be 0, which means "no key") sets that base once.
+    void SetSlotBase(uint32_t base) { m_slotBase.store(base, std::memory_order_relaxed); }
+    CK_SLOT_ID ModuleSlot(uint32_t slotID) const {
+        return static_cast<CK_SLOT_ID>(slotID) - m_slotBase.load(std::memory_order_relaxed);
+    }
 
 private:
     CK_FUNCTION_LIST_PTR Bind(const char* modulePath);
 
     std::atomic<CK_FUNCTION_LIST_PTR> m_pFunctionList{nullptr};
     std::mutex m_bindLock;
+    std::atomic<uint32_t> m_slotBase{0};
 };
 
 // The process-wide binder every CP11Inter copies its function list from.

@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
-#include "BuildConfig.h"
 #include "token/CMivraListReader.h"
 #include "token/CMivraPinpad.h"
 #include "token/CP11Inter.h"
 #include "token/ChosenKey.h"
+#include "token/ITokenService.h"
 #include "token/PinPadGuard.h"
 
 namespace {
@@ -176,7 +176,7 @@ uint32_t CMivraTokenItem::MapDeleteResult(uint32_t rv) {
 }
 
 uint32_t CMivraTokenItem::OpenKey(CP11Inter& inter, uint32_t slotID, _S_DEV_CONFIG* pDevConfig) {
-    uint32_t rv = inter.Init(buildconfig::kP11ModulePath);
+    uint32_t rv = inter.Init(ITokenService::Current().ModulePath().c_str());
     if (rv == CKR_OK) {
         rv = inter.OpenSession(slotID);
     }
@@ -210,6 +210,9 @@ uint32_t CMivraTokenItem::DeleteCert(const WEX::CStringA& name, uint32_t slotID,
     if (rv != CKR_OK) {
         return rv;
     }
+    if (ITokenService::Current().IsStandard() || keySpec == kKeySpecOutsideContainer) {
+        return DeleteStandard(inter, name, slotID, devConfig);
+    }
     const tag_H_DATA nameData = DataOf(name);
     const PublicKeys publicKeys = FindPublicKeys(inter, &nameData);
     if (publicKeys.bSpec2 || publicKeys.bSpec1) {
@@ -221,6 +224,36 @@ uint32_t CMivraTokenItem::DeleteCert(const WEX::CStringA& name, uint32_t slotID,
     // A key spec beyond a byte names no key pair: the whole container goes.
     const uint8_t spec = keySpec <= UINT8_MAX ? static_cast<uint8_t>(keySpec) : 0;
     return MapDeleteResult(DeleteKeys(inter, &nameData, spec, publicKeys, true));
+}
+
+uint32_t CMivraTokenItem::DeleteStandard(CP11Inter& inter, const WEX::CStringA& name,
+                                         uint32_t slotID, const _S_DEV_CONFIG& devConfig) const {
+    const tag_H_DATA id = DataOf(name);
+    // The certificate this key lists under the name (the first, should several share it);
+    // none: a key pair without a certificate.
+    const CMivraCertItem* cert = nullptr;
+    for (uint32_t i = 1; i <= m_certCount && cert == nullptr; ++i) {
+        const CMivraCertItem* entry = GetCertItem(i);
+        if (entry != nullptr && entry->m_bValid != 0 && entry->m_strName == name) {
+            cert = entry;
+        }
+    }
+    if (cert == nullptr && id.dwDataLen == 0) {
+        return MIVRA_ERR_NOT_FOUND;
+    }
+    // Private keys are seen, and so deleted, only after the user's login.
+    if (id.dwDataLen > 0) {
+        const uint32_t rv = X_InputPasswd(slotID, &devConfig);
+        if (rv != CKR_OK) {
+            return rv;
+        }
+    }
+    if (cert == nullptr) {
+        return MapDeleteResult(
+            inter.DeleteStandardKeyPair(&id, ITokenService::Current().IsStandard()));
+    }
+    const tag_H_DATA der = {const_cast<uint8_t*>(cert->m_pCert.get()), cert->m_certLen};
+    return MapDeleteResult(inter.DeleteStandardCert(&id, &der, true));
 }
 
 uint32_t CMivraTokenItem::DeleteSm2Cert(const _CSP_MULTI_CERTS_KEYID* pRequest,
@@ -253,8 +286,8 @@ uint32_t CMivraTokenItem::DeleteSm2Containers(CP11Inter& inter,
         ++vendorBytes;
     }
     _S_TOKEN_PARAM_DATA announcement = {static_cast<uint32_t>(vendorBytes), request.pbVendorBytes};
-    uint32_t rv =
-        P11_TOKEN_ManTokenParam(request.dwSlotID, TOKEN_PARAM_MULTICERT_DELETE, &announcement);
+    uint32_t rv = ITokenService::Current().ManTokenParam(
+        request.dwSlotID, TOKEN_PARAM_MULTICERT_DELETE, &announcement);
     for (size_t i = 0; rv == CKR_OK && i < names.size(); ++i) {
         const tag_H_DATA name = DataOf(names[i]);
         const uint8_t keySpec = request.pbKeySpecs != nullptr ? request.pbKeySpecs[i] : 0;
@@ -265,7 +298,7 @@ uint32_t CMivraTokenItem::DeleteSm2Containers(CP11Inter& inter,
 
 uint32_t CMivraTokenItem::ClearToken(bool* pbNeedClear) const {
     CP11Inter inter(0);
-    (void)inter.Init(buildconfig::kP11ModulePath);
+    (void)inter.Init(ITokenService::Current().ModulePath().c_str());
     (void)inter.OpenSession(m_slotID);
     std::vector<uint8_t> names(kNameListSize);
     std::vector<uint8_t> certNames(kNameListSize);

@@ -20,6 +20,8 @@ class CP11Inter;
 
 class CMivraTokenItem {
 public:
+    // Key spec of the entries of key pairs made outside any container (no certificate).
+    static constexpr uint32_t kKeySpecOutsideContainer = 0x100;
     // Codes of DeleteCert and X_InputPasswd.
     enum : uint32_t {
         MIVRA_ERR_FAILED = 1,
@@ -88,6 +90,11 @@ private:
     // set, else the whole container.
     static uint32_t DeleteKeys(CP11Inter& inter, const tag_H_DATA* name, uint8_t keySpec,
                                PublicKeys publicKeys, bool bWithPriKey);
+    // DeleteCert on a token of a standard module: the certificate by CKA_ID and value with
+    // its key pair, or a key pair without a certificate (also one outside any container on
+    // the maker's key).
+    uint32_t DeleteStandard(CP11Inter& inter, const WEX::CStringA& name, uint32_t slotID,
+                            const _S_DEV_CONFIG& devConfig) const;
     static uint32_t DeleteSm2Containers(CP11Inter& inter, const _CSP_MULTI_CERTS_KEYID& request);
     // Lists the containers and the certificates' names into the buffers; *pName becomes the
     // first container no certificate names, or stays empty.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "BuildConfig.h"
 #include "token/CMivraListReader.h"
 #include "token/CP11Inter.h"
+#include "token/ITokenService.h"
 #include "wex/CTraceFileAndLineInfo.h"
 
 namespace {
@@ -23,7 +23,7 @@ constexpr uint32_t kShortFormKeySpec = 1;
 
 _S_DEV_CONFIG ReadTokenInfo(uint32_t slotID, uint32_t* pResult) {
     _S_DEV_CONFIG devConfig = {};
-    *pResult = P11_TOKEN_GetTokenInfo(slotID, 0, &devConfig);
+    *pResult = ITokenService::Current().GetTokenInfo(slotID, &devConfig);
     return devConfig;
 }
 
@@ -61,7 +61,7 @@ std::vector<uint32_t> CMivraTokenManager::QuerySlots(uint32_t mode, uint32_t* pR
     for (uint64_t capacity = kSlotQueryCapacity;; capacity *= 2) {
         std::vector<uint64_t> slots(capacity);
         uint64_t count = capacity;
-        *pResult = P11_TOKEN_GetSlotList(mode, slots.data(), &count);
+        *pResult = ITokenService::Current().GetSlotList(mode, slots.data(), &count);
         if (*pResult != 0) {
             return {};
         }
@@ -99,7 +99,7 @@ CMivraTokenManager::TokenListPtr CMivraTokenManager::LoadTokenList_ZEDA() {
 void CMivraTokenManager::AddKeys(const std::vector<uint32_t>& slots,
                                  const EntryLoader& loadEntries) {
     CP11Inter inter(0);
-    (void)inter.Init(buildconfig::kP11ModulePath);
+    (void)inter.Init(ITokenService::Current().ModulePath().c_str());
     for (const uint32_t slotID : slots) {
         uint32_t rv = 0;
         const _S_DEV_CONFIG devConfig = ReadTokenInfo(slotID, &rv);
@@ -141,7 +141,7 @@ bool CMivraTokenManager::AddKey_ZEDA(uint32_t slotID, LoadBuffers& buffers) {
     }
     CMivraTokenItem* pItem = m_ToKenList.Add(slotID, slotID, &devConfig);
     CP11Inter inter(0);
-    (void)inter.Init(buildconfig::kP11ModulePath);
+    (void)inter.Init(ITokenService::Current().ModulePath().c_str());
     if (inter.OpenSession(slotID) == 0) {
         LoadKeyEntries_ZEDA(pItem, inter, buffers);
     }
@@ -150,6 +150,10 @@ bool CMivraTokenManager::AddKey_ZEDA(uint32_t slotID, LoadBuffers& buffers) {
 
 void CMivraTokenManager::LoadKeyEntries_ZEDA(CMivraTokenItem* pItem, CP11Inter& inter,
                                              LoadBuffers& buffers) {
+    if (ITokenService::Current().IsStandard()) {
+        LoadStandardEntries(pItem, inter);
+        return;
+    }
     std::fill(buffers.names.begin(), buffers.names.end(), 0);
     uint32_t namesLen = static_cast<uint32_t>(buffers.names.size());
     if (inter.EnumNames(buffers.names.data(), &namesLen) != 0) {
@@ -162,6 +166,7 @@ void CMivraTokenManager::LoadKeyEntries_ZEDA(CMivraTokenItem* pItem, CP11Inter& 
             AddKeyPairEntry(pItem, inter, DataOf(name), keySpec, buffers);
         }
     }
+    AddOutsideKeyPairs(pItem, inter);
     pItem->CheckTokenNeedClear();
 }
 
@@ -220,7 +225,7 @@ uint32_t CMivraTokenManager::LoadTokenInfo(const CMivraTokenItem* pItem) {
     }
     _S_DEV_CONFIG devConfig = {};
     devConfig.dwSize = sizeof(_S_DEV_CONFIG);
-    const uint32_t rv = P11_TOKEN_GetTokenInfo(pItem->GetSlotID(), 0, &devConfig);
+    const uint32_t rv = ITokenService::Current().GetTokenInfo(pItem->GetSlotID(), &devConfig);
     CMivraTokenItem* pOwn = m_ToKenList.Lookup(pItem->GetSlotID());
     if (rv == 0 && pOwn != nullptr) {
         pOwn->GetTokenInfo()->m_devConfig = devConfig;
@@ -282,7 +287,7 @@ bool CMivraTokenManager::AddKey(uint32_t slotID, const CertLoadRules& rules, Loa
     }
     CMivraTokenItem* pItem = m_ToKenList.Add(slotID, slotID, &devConfig);
     CP11Inter inter(0);
-    (void)inter.Init(buildconfig::kP11ModulePath);
+    (void)inter.Init(ITokenService::Current().ModulePath().c_str());
     (void)inter.OpenSession(slotID);
     LoadCertEntries(pItem, inter, rules, buffers);
     return true;
@@ -342,5 +347,63 @@ void CMivraTokenManager::AddCertEntries(CMivraTokenItem* pItem, CP11Inter& inter
                             inter.GetPubKeyInfo(&nameData, 1, nullptr, nullptr) == 0;
         pItem->AddCertItem(NameOf(name), kShortFormKeySpec, der.data(),
                            static_cast<uint32_t>(der.size()), bValid ? 1 : 0);
+    }
+}
+
+CMivraTokenManager::StandardObjects CMivraTokenManager::ListKeys(CP11Inter& inter) {
+    StandardObjects keys;
+    StandardObjects publicKeys;
+    // Private keys show only after a login; the public half of a pair shows always.
+    (void)inter.ListStandardObjects(CKO_PRIVATE_KEY, &keys);
+    (void)inter.ListStandardObjects(CKO_PUBLIC_KEY, &publicKeys);
+    keys.insert(keys.end(), std::make_move_iterator(publicKeys.begin()),
+                std::make_move_iterator(publicKeys.end()));
+    return keys;
+}
+
+void CMivraTokenManager::LoadStandardEntries(CMivraTokenItem* pItem, CP11Inter& inter) {
+    StandardObjects certs;
+    if (inter.ListStandardObjects(CKO_CERTIFICATE, &certs) != 0) {
+        return;
+    }
+    const StandardObjects keys = ListKeys(inter);
+    for (const CP11Inter::StandardObject& cert : certs) {
+        const auto key = std::find_if(keys.begin(), keys.end(), [&cert](const auto& key) {
+            return !cert.id.empty() && key.id == cert.id;
+        });
+        const uint32_t algorithm = key != keys.end() && key->keyType == CKK_EC
+                                       ? CP11Inter::kAlgorithmSM2
+                                       : CP11Inter::kAlgorithmRSA;
+        pItem->AddCertItem(NameOf(cert.id), kShortFormKeySpec, cert.value.data(),
+                           static_cast<uint32_t>(cert.value.size()), nullptr, 0, 0, algorithm, 0,
+                           1);
+    }
+    AddStrayKeyPairs(pItem, certs, keys, kShortFormKeySpec);
+    pItem->CheckTokenNeedClear();
+}
+
+void CMivraTokenManager::AddOutsideKeyPairs(CMivraTokenItem* pItem, CP11Inter& inter) {
+    StandardObjects certs;
+    if (inter.ListStandardObjects(CKO_CERTIFICATE, &certs) != 0) {
+        return;
+    }
+    StandardObjects keys = ListKeys(inter);
+    std::erase_if(keys, [](const CP11Inter::StandardObject& key) { return key.bInContainer; });
+    AddStrayKeyPairs(pItem, certs, keys, CMivraTokenItem::kKeySpecOutsideContainer);
+}
+
+void CMivraTokenManager::AddStrayKeyPairs(CMivraTokenItem* pItem, const StandardObjects& certs,
+                                          const StandardObjects& keys, uint32_t keySpec) {
+    std::vector<std::vector<uint8_t>> stray;
+    for (const CP11Inter::StandardObject& key : keys) {
+        const bool certified = std::any_of(certs.begin(), certs.end(),
+                                           [&key](const auto& cert) { return cert.id == key.id; });
+        if (!key.id.empty() && !certified &&
+            std::find(stray.begin(), stray.end(), key.id) == stray.end()) {
+            stray.push_back(key.id);
+            pItem->AddCertItem(
+                NameOf(key.id), keySpec, nullptr, 0, nullptr, 0, 0,
+                key.keyType == CKK_EC ? CP11Inter::kAlgorithmSM2 : CP11Inter::kAlgorithmRSA, 0, 0);
+        }
     }
 }

@@ -27,9 +27,8 @@
 
 #include "token/CMivraTokenItem.h"
 #include "token/CMivraTokenList.h"
+#include "token/CP11Inter.h"
 #include "wex/CCriticalSection.h"
-
-class CP11Inter;
 
 class CMivraTokenManager {
 public:
@@ -93,6 +92,19 @@ private:
     // Names the slot in the list's faults, unless its key was pulled.
     void NoteUnreadable(uint32_t slotID, uint32_t result);
     static void LoadKeyEntries_ZEDA(CMivraTokenItem* pItem, CP11Inter& inter, LoadBuffers& buffers);
+    using StandardObjects = std::vector<CP11Inter::StandardObject>;
+    // Tokens of a standard module: one entry per certificate, and one per key pair whose
+    // CKA_ID no certificate has.
+    static void LoadStandardEntries(CMivraTokenItem* pItem, CP11Inter& inter);
+    // Key pairs that a standard client made on the maker's key outside any container and
+    // that no certificate has: entries of key spec kKeySpecOutsideContainer, cleared by
+    // Clean Up.
+    static void AddOutsideKeyPairs(CMivraTokenItem* pItem, CP11Inter& inter);
+    // Private and public keys.
+    static StandardObjects ListKeys(CP11Inter& inter);
+    // An invalid entry for each CKA_ID of keys that no certificate has.
+    static void AddStrayKeyPairs(CMivraTokenItem* pItem, const StandardObjects& certs,
+                                 const StandardObjects& keys, uint32_t keySpec);
     static void AddKeyPairEntry(CMivraTokenItem* pItem, CP11Inter& inter, const tag_H_DATA& name,
                                 uint8_t keySpec, LoadBuffers& buffers);
     static void LoadCertEntries(CMivraTokenItem* pItem, CP11Inter& inter,

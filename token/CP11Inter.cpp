@@ -37,12 +37,14 @@ uint32_t CP11Inter::OpenSession(uint32_t slotID) {
     if (m_pFunctionList == nullptr) {
         return Result(CKR_GENERAL_ERROR);
     }
+    const CK_SLOT_ID moduleSlot = s_p11Load.ModuleSlot(slotID);
     CK_SESSION_HANDLE session = 0;
-    CK_RV rv = m_pFunctionList->C_OpenSession(slotID, kSessionFlags, nullptr, nullptr, &session);
+    CK_RV rv =
+        m_pFunctionList->C_OpenSession(moduleSlot, kSessionFlags, nullptr, nullptr, &session);
     if (rv == CKR_OK) {
         ReleaseSession();
         m_hSession = session;
-        m_bSessionKept = CP11SlotSessions::Instance().Keep(m_pFunctionList, slotID, session);
+        m_bSessionKept = CP11SlotSessions::Instance().Keep(m_pFunctionList, moduleSlot, session);
     }
     return Result(rv);
 }

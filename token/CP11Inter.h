@@ -11,6 +11,7 @@
 #include "contract/Pkcs11.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "contract/TokenService.h"
 #include "token/tag_H_DATA.h"
@@ -43,6 +44,10 @@ public:
     static constexpr CK_ULONG kSubjectArea = 512;
     static constexpr CK_ULONG kDataObjectArea = 1024;
     static constexpr uint32_t kSlotListCap = 64;
+    static constexpr CK_ULONG kStandardObjectCap = 1000;
+    // Longest CKA_ID and certificate read from a standard token.
+    static constexpr CK_ULONG kStandardIdArea = 256;
+    static constexpr CK_ULONG kStandardValueArea = 65536;
     // Algorithm codes of GetContainerState.
     static constexpr uint32_t kAlgorithmRSA = 1;
     static constexpr uint32_t kAlgorithmSM2 = 2;
@@ -83,6 +88,24 @@ public:
     uint32_t DeleteObject(const tag_H_DATA* name, uint8_t keySpec, uint8_t bWholeContainer);
     uint32_t DeleteKeyPair(const tag_H_DATA* name, uint8_t keySpec, uint8_t bWithPriKey);
     uint32_t DeleteCert(const tag_H_DATA* name, uint8_t keySpec);
+
+    // Objects of tokens that other software wrote, without containers: certificates and
+    // keys, paired by CKA_ID. Private keys show only to a logged-in user.
+    struct StandardObject {
+        std::vector<uint8_t> id;
+        std::vector<uint8_t> value;  // certificates: the DER certificate
+        CK_KEY_TYPE keyType = CKK_RSA;
+        bool bInContainer = false;  // keys: carries a container name
+    };
+    // Every object of the class (at most kStandardObjectCap).
+    uint32_t ListStandardObjects(CK_OBJECT_CLASS objectClass, std::vector<StandardObject>* objects);
+    // Destroys the keys with this CKA_ID when asked (see DeleteStandardKeyPair), then the
+    // certificate with this CKA_ID and DER value; an empty id pairs nothing, so no key goes.
+    uint32_t DeleteStandardCert(const tag_H_DATA* id, const tag_H_DATA* der, bool bWithKeys);
+    // Destroys the public and private keys with this (non-empty) CKA_ID. Where private keys
+    // hide without a login (bLoginNeeded), only for a logged-in user (CKR_USER_NOT_LOGGED_IN
+    // otherwise, nothing destroyed).
+    uint32_t DeleteStandardKeyPair(const tag_H_DATA* id, bool bLoginNeeded = true);
 
     // Slots and tokens. *pdwCount is the capacity of slotIDs in, the slot count out.
     uint32_t GetSlotList(uint32_t* slotIDs, uint32_t* pdwCount);
@@ -161,6 +184,11 @@ private:
                                   uint8_t keySpec);
     CK_RV Create(CP11Template& templ, CK_OBJECT_HANDLE* phObject);
 
+    // DestroyAll, then CKR_FUNCTION_FAILED when a match is still there.
+    CK_RV DestroyEvery(CP11Template& templ);
+    // A value of unknown length, up to capacity bytes.
+    CK_RV ReadVariable(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, CK_ULONG capacity,
+                       std::vector<uint8_t>* value);
     CK_RV ReadPublicKeyValue(CK_OBJECT_HANDLE privateKey, bool isSM2, tag_H_DATA* pubKey);
     void ReadCertificateOf(const tag_H_DATA* name, uint8_t keySpec, tag_H_DATA* cert);
     CK_RV AppendCertificate(CK_OBJECT_HANDLE object, CP11ListWriter& names, CP11ListWriter& certs);

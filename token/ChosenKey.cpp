@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "token/CMivraTokenItem.h"
+#include "token/ITokenService.h"
 
 ChosenKey::ChosenKey(uint32_t slotID, const _S_DEV_CONFIG& config) : m_slotID(slotID) {
     std::ranges::copy(config.appInfoRW.p11Info.serialNumber, m_serialNumber.begin());
@@ -14,6 +15,6 @@ ChosenKey::ChosenKey(const CMivraTokenItem& key)
 bool ChosenKey::stillInSlot() const {
     _S_DEV_CONFIG now = {};
     now.dwSize = sizeof(now);
-    return P11_TOKEN_GetTokenInfo(m_slotID, 0, &now) == 0 &&
+    return ITokenService::Current().GetTokenInfo(m_slotID, &now) == 0 &&
            std::ranges::equal(m_serialNumber, now.appInfoRW.p11Info.serialNumber);
 }

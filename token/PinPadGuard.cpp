@@ -1,6 +1,6 @@
 #include "token/PinPadGuard.h"
 
-#include "contract/TokenService.h"
+#include "token/ITokenService.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ bool PinPadGuard::SlotHoldsKey() {
 }
 
 uint32_t PinPadGuard::Login(uint32_t slotId, const uint8_t* pin, uint32_t pinLen) {
-    return SlotHoldsKey() ? P11_TOKEN_Login(slotId, pin, pinLen) : TOKEN_ERR_REMOVED;
+    return SlotHoldsKey() ? ITokenService::Current().Login(slotId, pin, pinLen) : TOKEN_ERR_REMOVED;
 }
 
 uint32_t PinPadGuard::SetPIN(uint32_t slotId, const uint8_t* oldPin, uint32_t oldLen,
                              const uint8_t* newPin, uint32_t newLen) {
-    return SlotHoldsKey() ? P11_TOKEN_SetPIN(slotId, oldPin, oldLen, newPin, newLen)
+    return SlotHoldsKey() ? ITokenService::Current().SetPIN(slotId, oldPin, oldLen, newPin, newLen)
                           : TOKEN_ERR_REMOVED;
 }

@@ -1,6 +1,7 @@
 #include "ui/common/PadMessage.h"
 
 #include "contract/XOVLocalized.h"
+#include "token/ITokenService.h"
 
 PadMessage::PadMessage(const QString& lang, const char* titleKey)
     : m_lang(lang), m_title(text(titleKey)) {}
@@ -23,6 +24,12 @@ void PadMessage::show(const char* firstKey, const char* secondKey, Join join) {
 }
 
 bool PadMessage::showWrongPin(uint32_t result) {
+    if (result == ITokenService::kErrPinWrong || result == ITokenService::kErrPinWrongFew) {
+        showText(text(XOV_KEY("PAD_USE_TYPE_CHECKPIN")),
+                 text(result == ITokenService::kErrPinWrong ? XOV_KEY("PinWrong")
+                                                            : XOV_KEY("PinWrong_FewTries")));
+        return true;
+    }
     constexpr uint32_t kMaxTriesInCode = 15;
     const uint32_t triesLeft = result - TOKEN_ERR_PIN_WRONG_BASE;
     if (result < TOKEN_ERR_PIN_WRONG_BASE || triesLeft > kMaxTriesInCode) {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "contract/TokenService.h"
+#include "token/ITokenService.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/NotificationCenter.h"
 #include "wex/CTraceFileAndLineInfo.h"
@@ -31,7 +31,7 @@ void DeviceWatcher::deviceChangeThread() {
     bool listAnswered = true;
     for (;;) {
         _S_EVENT_INFO event = {};
-        if (P11_TOKEN_WaitEvent(0, 0, &event) == 0) {
+        if (ITokenService::Current().WaitEvent(&event) == 0) {
             failures = 0;
             handleEvent(event);
             continue;
@@ -40,7 +40,7 @@ void DeviceWatcher::deviceChangeThread() {
         // later. Events may have been missed, so the list is reloaded once the service
         // watches again, and whenever it starts or stops answering while the wait fails.
         std::this_thread::sleep_for(retryDelay(failures++));
-        const bool answers = P11_TOKEN_ContextInit() == 0 && slotListAnswers();
+        const bool answers = ITokenService::Current().ContextInit() == 0 && slotListAnswers();
         if (failures == 1 || answers != listAnswered) {
             listAnswered = answers;
             NotificationCenter::defaultCenter().postNotification(
@@ -55,7 +55,7 @@ std::chrono::milliseconds DeviceWatcher::retryDelay(unsigned failures) {
 
 bool DeviceWatcher::slotListAnswers() {
     uint64_t count = 0;
-    return P11_TOKEN_GetSlotList(0, nullptr, &count) == 0;
+    return ITokenService::Current().GetSlotList(0, nullptr, &count) == 0;
 }
 
 void DeviceWatcher::handleEvent(const _S_EVENT_INFO& event) {
@@ -65,14 +65,14 @@ void DeviceWatcher::handleEvent(const _S_EVENT_INFO& event) {
         case SLOT_DEVICEARRIVAL:
             WEX_TRACE(&g_MivraToolTrace, kTraceLevel,
                       "\n\n---------------MIVRA_EVENT_INFO::SLOT_DEVICEARRIVAL>>>>>>>>>>>>\n\n");
-            P11_TOKEN_CleanCache(slotID, kCleanCacheAll);
+            ITokenService::Current().CleanCache(slotID, kCleanCacheAll);
             center.postNotification(DeviceNotifications::kXOVDeviceAdd,
                                     DeviceNotifications::slotUserInfo(slotID));
             break;
         case SLOT_DEVICEREMOVE:
             WEX_TRACE(&g_MivraToolTrace, kTraceLevel,
                       "\n\n+++++++++++++MIVRA_EVENT_INFO::SLOT_DEVICEREMOVE>>>>>>>>>>>>\n\n");
-            P11_TOKEN_CleanCache(slotID, kCleanCacheAll);
+            ITokenService::Current().CleanCache(slotID, kCleanCacheAll);
             // Dialogs of the key close before the key leaves the list.
             center.postNotification(DeviceNotifications::kDeviceRemoveWindowClose,
                                     DeviceNotifications::slotUserInfo(slotID));
@@ -85,7 +85,7 @@ void DeviceWatcher::handleEvent(const _S_EVENT_INFO& event) {
             WEX_TRACE(&g_MivraToolTrace, kTraceLevel,
                       "\n\n---------------MIVRA_EVENT_INFO::DATA_ADDCERT slotID:%d>>>>>>>>>>>>\n\n",
                       static_cast<int>(slotID));
-            P11_TOKEN_CleanCache(slotID, kCleanCacheAll);
+            ITokenService::Current().CleanCache(slotID, kCleanCacheAll);
             DeviceNotifications::refreshUKey(slotID);
             break;
         default:

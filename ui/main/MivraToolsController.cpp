@@ -218,6 +218,7 @@ void MivraToolsController::pinButtonClicked(const QPushButton* button) {
 }
 
 void MivraToolsController::btnRefresh() {
+    m_reinitialiseService = true;
     NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
 }
 

@@ -156,6 +156,8 @@ private:
     void shareCertColumns();
     void setCertButtonsEnabled(bool enabled);
     void setKeyButtonsEnabled(bool enabled);
+    // A standard token changes its label only by being erased: its button stays disabled.
+    static bool labelChangeSupported();
     // The PIN buttons of the chosen key: set mode while it has no PIN, else change mode.
     void setPinButtonsMode(bool setMode);
     void pinButtonClicked(const QPushButton* button);
@@ -255,6 +257,8 @@ private:
     QString _lang;
     // Written by the list work, read by the redraw on the main thread.
     std::atomic<TokenList> pTokenList;
+    // The Refresh button's reload first lets the token service read its keys anew.
+    std::atomic<bool> m_reinitialiseService = false;
     qint64 _index = 0;
     uint32_t _count = 0;
     std::unique_ptr<CMivraTokenManager> mMivraManag;

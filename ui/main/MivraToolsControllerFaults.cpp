@@ -6,6 +6,7 @@
 #include "contract/TokenService.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
+#include "token/ITokenService.h"
 #include "ui/main/MivraToolsController.h"
 
 namespace {
@@ -54,6 +55,13 @@ QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) cons
                                ? XOV_KEY("STR_ID_KEYLIST_REFUSED_STORE")
                                : XOV_KEY("STR_ID_KEYLIST_REFUSED"))
                      .arg(resultText(fault.result));
+    }
+    // A standard module without tokens (no reader, no card) is not an empty UKey slot: say
+    // which module was asked.
+    const ITokenService& service = ITokenService::Current();
+    if (lines.isEmpty() && list.GetCount() == 0 && service.IsStandard()) {
+        lines << localized(XOV_KEY("KeyList_NoToken"))
+                     .arg(QString::fromStdString(service.ModulePath()));
     }
     return lines.join(QLatin1Char('\n'));
 }

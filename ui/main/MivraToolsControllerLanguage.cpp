@@ -7,6 +7,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraPinpad.h"
+#include "token/ITokenService.h"
 #include "ui/common/AccessibleTexts.h"
 #include "ui/common/QtOwnTexts.h"
 #include "ui/main/CertTableDataSource.h"
@@ -95,6 +96,12 @@ void MivraToolsController::refreshUILanguage() {
     }
     m_ui->aboutToolsVersion->setText(
         localized(XOV_KEY("STR_ID_A_VERSION")).arg(QLatin1String(buildconfig::kVersion)));
+    const ITokenService& service = ITokenService::Current();
+    m_ui->aboutTokenService->setText(
+        localized(XOV_KEY("About_TokenService"))
+            .arg(localized(service.IsStandard() ? XOV_KEY("TokenService_Standard")
+                                                : XOV_KEY("TokenService_Maker")),
+                 QString::fromStdString(service.ModulePath())));
 
     if (_selectedKeyTreeNode != nullptr) {
         m_ui->mBtnChangePin->setText(localized(
@@ -153,4 +160,13 @@ void MivraToolsController::refreshAccessibleTexts() {
     // The repair asks for a password, which is worth saying before the click.
     m_ui->mBtnRepair->setToolTip(XOVLocalized::localizedStringForKey(
         QLatin1String(XOV_KEY("MivraTools_Windows_Repair_Desc")), _lang));
+    // What a standard token cannot do says why its button stays disabled.
+    if (!ITokenService::Current().Supports(ITokenService::Feature::ChangeLabel)) {
+        m_ui->mBtnChangeLabel->setToolTip(XOVLocalized::localizedStringForKey(
+            QLatin1String(XOV_KEY("Unsupported_ChangeLabel")), _lang));
+    }
+    if (!ITokenService::Current().Supports(ITokenService::Feature::QuickLogin)) {
+        m_ui->mBtnWebLogin->setToolTip(XOVLocalized::localizedStringForKey(
+            QLatin1String(XOV_KEY("Unsupported_QuickLogin")), _lang));
+    }
 }

@@ -5,8 +5,8 @@
 #include <QScopedValueRollback>
 #include <mutex>
 
-#include "contract/TokenService.h"
 #include "token/CMivraTokenManager.h"
+#include "token/ITokenService.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/FocusKeeper.h"
 #include "ui/main/MivraToolsController.h"
@@ -23,7 +23,7 @@ void MivraToolsController::P11ContextInit() {
     // The first reload may reach the token service before this returns; the service reads
     // the key store directly and needs no context for it.
     static std::once_flag initialised;
-    std::call_once(initialised, [] { P11_TOKEN_ContextInit(); });
+    std::call_once(initialised, [] { ITokenService::Current().ContextInit(); });
 }
 
 void MivraToolsController::refreshUKey(uint32_t slotID) {
@@ -37,6 +37,10 @@ void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
             setListButtonsEnabled(false, true);
             clearOutlineView();
         });
+        // List work runs one at a time, so no other reload uses the service meanwhile.
+        if (slotID == 0 && m_reinitialiseService.exchange(false)) {
+            (void)ITokenService::Current().Reinitialise();
+        }
         pTokenList.store(slotID != 0 ? mMivraManag->LoadTokenListWithSlotID_ZEDA(slotID)
                                      : mMivraManag->LoadTokenList_ZEDA());
         onMainThread([this] {
@@ -48,7 +52,7 @@ void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
 
 void MivraToolsController::startAddTokenList(const QVariantMap& userInfo) {
     startSlotListChange(userInfo, [this](uint32_t slotID) {
-        P11_TOKEN_CleanCache(slotID, kCleanCacheAll);
+        ITokenService::Current().CleanCache(slotID, kCleanCacheAll);
         return mMivraManag->AddTokenList_ZEDA(slotID);
     });
 }

@@ -14,6 +14,7 @@
 #include "cert/CertSummary.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
+#include "token/ITokenService.h"
 #include "ui/common/CertValidityMark.h"
 #include "ui/common/MarkColors.h"
 #include "ui/main/CertTableDataSource.h"
@@ -82,7 +83,7 @@ void MivraToolsController::setUKeyComboBoxSelectedAtIndex(qint64 index) {
     }
     m_ui->mBtnVerifyPin->setEnabled(true);
     m_ui->mBtnChangePin->setEnabled(true);
-    m_ui->mBtnChangeLabel->setEnabled(true);
+    m_ui->mBtnChangeLabel->setEnabled(labelChangeSupported());
     m_ui->mBtnViewKeyInfo->setEnabled(true);
     m_ui->mBtnWebLogin->setEnabled(m_quickLoginEnabled);
     const bool inTree = index >= 0 && index < rootNode->numberOfChildren();
@@ -235,7 +236,7 @@ void MivraToolsController::setCertButtonsEnabled(bool enabled) {
 void MivraToolsController::setKeyButtonsEnabled(bool enabled) {
     m_ui->mBtnVerifyPin->setEnabled(enabled);
     m_ui->mBtnChangePin->setEnabled(enabled);
-    m_ui->mBtnChangeLabel->setEnabled(enabled);
+    m_ui->mBtnChangeLabel->setEnabled(enabled && labelChangeSupported());
     m_ui->mBtnViewKeyInfo->setEnabled(enabled);
     m_ui->mBtnWebLogin->setEnabled(enabled && m_quickLoginEnabled);
 }
@@ -290,4 +291,8 @@ uint32_t MivraToolsController::selectedSlotID() const {
 MivraToolsController::TokenItem MivraToolsController::selectedTokenItem() const {
     const uint32_t slotID = selectedSlotID();
     return slotID != 0 ? LookupTokenItem(slotID) : nullptr;
+}
+
+bool MivraToolsController::labelChangeSupported() {
+    return ITokenService::Current().Supports(ITokenService::Feature::ChangeLabel);
 }

@@ -2,6 +2,7 @@
 
 #include "contract/Pkcs11.h"
 #include "contract/XOVLocalized.h"
+#include "ui/common/PinTriesText.h"
 
 namespace {
 
@@ -17,6 +18,10 @@ PinStateLine::PinStateLine(const _S_DEV_CONFIG& config, const QString& lang) {
         m_text = XOVLocalized::localizedStringForKey(QStringLiteral("PinState_NeverSet"), lang);
     } else if (tries == 0) {
         m_text = XOVLocalized::localizedStringForKey(QStringLiteral("PinState_Blocked"), lang);
+    } else if (!PinTriesText::countKnown()) {
+        m_text = PinTriesText::stateLine(tries, lang);
+        m_warning = PinTriesText::isFew(tries);
+        return;
     } else {
         m_text = XOVLocalized::localizedStringForKey(
                      mustChange ? QStringLiteral("PinState_TriesMustChange")

@@ -5,6 +5,7 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
 #include "token/ChosenKey.h"
+#include "token/ITokenService.h"
 #include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
@@ -59,7 +60,7 @@ void ChangeLabelOperation::btnChangeLabel() {
     const QString label = mChangeLableWindow->label();
     QByteArray text = label.toUtf8();
     if (!item || !key->chosen.stillInSlot() ||
-        P11_TOKEN_ManTokenParam(slotID, TOKEN_PARAM_LABEL, text.data()) != 0) {
+        ITokenService::Current().ManTokenParam(slotID, TOKEN_PARAM_LABEL, text.data()) != 0) {
         message.show(XOV_KEY("STR_ID_CHANGELABEL"), XOV_KEY("STR_ID_FAIL"),
                      PadMessage::Join::Blank);
         return;

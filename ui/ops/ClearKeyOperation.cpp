@@ -20,6 +20,10 @@ const CMivraCertItem* entryToClear(const CMivraTokenItem& item, uint32_t positio
     return entry != nullptr && entry->m_bValid == 0 ? entry : nullptr;
 }
 
+bool isOutsideContainer(const CMivraCertItem& entry) {
+    return entry.m_keySpec == CMivraTokenItem::kKeySpecOutsideContainer;
+}
+
 uint32_t deleteRequest(const CMivraTokenItem& item, const MultiCertRequest& request) {
     return item.DeleteSm2Cert(request.record(), sizeof(_CSP_MULTI_CERTS_KEYID));
 }
@@ -51,13 +55,19 @@ void ClearKeyOperation::btnClearKeyInfo() {
 }
 
 uint32_t ClearKeyOperation::clearContainers(const CMivraTokenItem& item, bool multiCert) {
-    return multiCert ? deleteInRequests(item) : deleteOneByOne(item);
+    if (!multiCert) {
+        return deleteOneByOne(item, false);
+    }
+    // Key pairs made outside any container are no request's business: they go one by one
+    // after the containers.
+    const uint32_t result = deleteInRequests(item);
+    return result != 0 ? result : deleteOneByOne(item, true);
 }
 
-uint32_t ClearKeyOperation::deleteOneByOne(const CMivraTokenItem& item) {
+uint32_t ClearKeyOperation::deleteOneByOne(const CMivraTokenItem& item, bool onlyOutside) {
     for (uint32_t position = 1; position <= item.GetCertNum(); ++position) {
         const CMivraCertItem* entry = entryToClear(item, position);
-        if (entry == nullptr) {
+        if (entry == nullptr || (onlyOutside && !isOutsideContainer(*entry))) {
             continue;
         }
         const uint32_t result =
@@ -76,7 +86,8 @@ uint32_t ClearKeyOperation::deleteInRequests(const CMivraTokenItem& item) {
     request.emplace(item.GetSlotID(), kContainersSize);
     for (uint32_t position = 1; position <= item.GetCertNum(); ++position) {
         const CMivraCertItem* entry = entryToClear(item, position);
-        if (entry == nullptr || request->append(*entry) || request->empty()) {
+        if (entry == nullptr || isOutsideContainer(*entry) || request->append(*entry) ||
+            request->empty()) {
             // Appended, or a name that no request can carry.
             continue;
         }

@@ -24,7 +24,7 @@ public:
     static uint32_t clearContainers(const CMivraTokenItem& item, bool multiCert);
 
 private:
-    static uint32_t deleteOneByOne(const CMivraTokenItem& item);
+    static uint32_t deleteOneByOne(const CMivraTokenItem& item, bool onlyOutside);
     static uint32_t deleteInRequests(const CMivraTokenItem& item);
     void report(uint32_t result);
 

@@ -6,6 +6,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "ui/common/AccessibleTexts.h"
+#include "ui/common/PinTriesText.h"
 #include "ui_UnblockPin.h"
 
 namespace {
@@ -88,7 +89,8 @@ void UnblockPinController::applyLanguage() {
 
 void UnblockPinController::showOfficerTries() {
     m_ui->_officerTries->setText(
-        localized(XOV_KEY("UnblockPin_Officer_Tries")).arg(m_key.officerTries));
+        localized(XOV_KEY("UnblockPin_Officer_Tries"))
+            .arg(PinTriesText::of(static_cast<uint8_t>(m_key.officerTries), lang())));
 }
 
 void UnblockPinController::showError(const QString& text) {
@@ -129,7 +131,10 @@ void UnblockPinController::done() {
     if (attempt.outcome == Outcome::WrongOfficerPin) {
         m_key.officerTries = attempt.officerTries;
         showOfficerTries();
-        showError(localized(XOV_KEY("UnblockPin_Err_Officer_Wrong")).arg(attempt.officerTries));
+        // A token that tells no count gets the plain message; the tries line says the rest.
+        showError(PinTriesText::countKnown()
+                      ? localized(XOV_KEY("UnblockPin_Err_Officer_Wrong")).arg(attempt.officerTries)
+                      : localized(XOV_KEY("UnblockPin_Err_Officer_Wrong_NoCount")));
         m_ui->_officerPin->clear();
         m_ui->_officerPin->setFocus();
         return;

@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "BuildConfig.h"
 #include "contract/Pkcs11.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
 #include "token/CP11Inter.h"
 #include "token/ChosenKey.h"
+#include "token/ITokenService.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "wex/CTraceFileAndLineInfo.h"
@@ -35,7 +35,7 @@ tag_H_DATA bytesOf(const QByteArray& pin) {
 // The officer's tries as the key reports them now; one fewer than before when it cannot say.
 int officerTriesNow(uint32_t slotID, int before) {
     _S_DEV_CONFIG config{};
-    if (P11_TOKEN_GetTokenInfo(slotID, 0, &config) != 0) {
+    if (ITokenService::Current().GetTokenInfo(slotID, &config) != 0) {
         return before > 0 ? before - 1 : 0;
     }
     return config.soPinAttr.bRemainTries;
@@ -118,7 +118,7 @@ Attempt UnblockPinOperation::unblock(const ChosenKey& key, const QByteArray& off
         return {Outcome::Failed};
     }
     CP11Inter p11(0);
-    if (p11.Init(buildconfig::kP11ModulePath) != CKR_OK ||
+    if (p11.Init(ITokenService::Current().ModulePath().c_str()) != CKR_OK ||
         p11.OpenSession(key.slotID()) != CKR_OK) {
         return {Outcome::Failed};
     }

@@ -6,6 +6,7 @@
 #include "cert/CertDisplayFields.h"
 #include "cert/X509Ptr.h"
 #include "token/CMivraCertItem.h"
+#include "token/ITokenService.h"
 #include "ui/ops/CertificateDetailsController.h"
 #include "ui/ops/ViewCertWindowController.h"
 
@@ -44,7 +45,9 @@ void ViewCertOperation::queueDisplay(KeyOperationContext::CertItem cert) {
 }
 
 void ViewCertOperation::display(const CMivraCertItem& cert) {
-    if (cert.m_algorithm == kAlgorithmRsa) {
+    // The details viewer decodes and saves any X.509 certificate; the short view is for the
+    // maker's SM2 certificates only, not the EC ones of a standard token.
+    if (cert.m_algorithm == kAlgorithmRsa || ITokenService::Current().IsStandard()) {
         showRsaCertificate(cert);
     } else {
         showSm2Certificate(cert);

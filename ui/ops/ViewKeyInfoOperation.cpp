@@ -4,8 +4,10 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
+#include "token/ITokenService.h"
 #include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
+#include "ui/common/PinTriesText.h"
 #include "ui/ops/ViewKeyInfoController.h"
 
 namespace {
@@ -39,7 +41,8 @@ void ViewKeyInfoOperation::btnViewKeyInfo() {
         return;
     }
     uint8_t pinAttr[kPinAttrSize] = {};
-    const uint32_t result = P11_TOKEN_ManTokenParam(slotID, TOKEN_PARAM_PINATTR, pinAttr);
+    const uint32_t result =
+        ITokenService::Current().ManTokenParam(slotID, TOKEN_PARAM_PINATTR, pinAttr);
     if (result != 0) {
         showErrorSheet(result);
         return;
@@ -56,7 +59,7 @@ void ViewKeyInfoOperation::btnViewKeyInfo() {
         lang, slotID, KeyDescription::of(*item->GetTokenInfo(), lang), label,
         QString::fromUtf8(item->GetTokenInfo()->GetSerialNum().GetString()),
         capacityText(info.totalPublicMemory, info.totalPrivateMemory, lang),
-        QString::number(pinAttr[kRemainTriesByte]));
+        PinTriesText::of(pinAttr[kRemainTriesByte], lang));
     mViewKeyInfoController->runModalDialog();
 }
 

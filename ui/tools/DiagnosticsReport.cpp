@@ -14,6 +14,8 @@
 #include "contract/Pkcs11.h"
 #include "token/CInsideP11Load.h"
 #include "token/CMivraTokenList.h"
+#include "token/ITokenService.h"
+#include "ui/common/PinTriesText.h"
 #include "ui/tools/SystemEnvironment.h"
 
 namespace {
@@ -95,8 +97,11 @@ void DiagnosticsReport::writeEnvironment(QTextStream& out, std::time_t now) {
 }
 
 void DiagnosticsReport::writeModule(QTextStream& out) {
-    out << "\nPKCS#11 module: " << buildconfig::kP11ModulePath << '\n';
-    CK_FUNCTION_LIST_PTR p11 = s_p11Load.Init(buildconfig::kP11ModulePath);
+    const ITokenService& service = ITokenService::Current();
+    const std::string modulePath = service.ModulePath();
+    out << "\nToken service: " << QString::fromStdString(service.Name()) << '\n'
+        << "PKCS#11 module: " << QString::fromStdString(modulePath) << '\n';
+    CK_FUNCTION_LIST_PTR p11 = s_p11Load.Init(modulePath.c_str());
     CK_INFO info{};
     if (p11 == nullptr || p11->C_GetInfo(&info) != CKR_OK) {
         out << "  not loaded\n";
@@ -149,7 +154,8 @@ void DiagnosticsReport::writeKey(QTextStream& out, const CMivraTokenItem& key, s
         << "  Label: " << field(config.appInfoRW.p11Info.label, 32) << '\n'
         << "  PIN: " << (pin.bNeverSet == 1 ? "never set" : "set")
         << (pin.bRemainTries == 0 ? ", BLOCKED" : "") << '\n'
-        << "  PIN attempts left: " << static_cast<int>(pin.bRemainTries) << '\n'
+        << "  PIN attempts left: " << PinTriesText::of(pin.bRemainTries, QStringLiteral("1033"))
+        << '\n'
         << "  PIN must be changed: "
         << yesNo((config.appInfoRW.p11Info.flags & CKF_USER_PIN_TO_BE_CHANGED) != 0) << '\n'
         << "  Needs clearing: " << yesNo(info.m_bNeedClear) << '\n'

@@ -6,6 +6,7 @@
 #include "token/CMivraCertItem.h"
 #include "token/CMivraTokenItem.h"
 #include "token/ChosenKey.h"
+#include "token/ITokenService.h"
 #include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/tools/KeyStatusCheck.h"
@@ -37,7 +38,8 @@ std::optional<CheckedKey> readKey(const KeyOperationContext& context, uint32_t s
         }
     }
     _S_DEV_CONFIG now{};
-    state.answers = ChosenKey(*item).stillInSlot() && P11_TOKEN_GetTokenInfo(slotID, 0, &now) == 0;
+    state.answers =
+        ChosenKey(*item).stillInSlot() && ITokenService::Current().GetTokenInfo(slotID, &now) == 0;
     if (state.answers) {
         state.config = now;
     }

@@ -14,6 +14,7 @@
 #include "BuildConfig.h"
 #include "ui/common/AccessibleTexts.h"
 #include "ui/common/NotificationCenter.h"
+#include "ui/common/PinTriesText.h"
 #include "ui/common/SaveFolder.h"
 #include "ui/tools/SystemEnvironment.h"
 #include "ui/tools/ui_SysInfoWindowController.h"
@@ -94,7 +95,7 @@ void SysInfoWindowController::applyLanguage() {
     addRow("STR_CHECK_LIST_ITEM1", SystemEnvironment::GetSystemsVersion());
     addRow("STR_CHECK_LIST_ITEM2", browserText());
     addRow("STR_CHECK_LIST_ITEM3", QString::fromLatin1(buildconfig::kVersion));
-    addRow("STR_CHECK_LIST_ITEM4", QString::number(m_remainTimes));
+    addRow("STR_CHECK_LIST_ITEM4", PinTriesText::of(static_cast<uint8_t>(m_remainTimes), lang()));
     addRow("STR_CHECK_LIST_ITEM5",
            m_isConnected
                ? QStringLiteral("%1 %2").arg(m_serialNumber, localized("Dlg_SysCheck_value1"))

@@ -6,9 +6,9 @@
 #include <array>
 #include <ctime>
 
-#include "contract/TokenService.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
+#include "token/ITokenService.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/NotificationCenter.h"
 #include "ui/tools/DiagnosticsReport.h"
@@ -34,8 +34,8 @@ void SystemCheckOperation::btnSystemInfo() {
         return;
     }
     std::array<uint8_t, kPinAttributeSize> pinAttributes{};
-    const uint32_t result =
-        P11_TOKEN_ManTokenParam(item->GetSlotID(), TOKEN_PARAM_PINATTR, pinAttributes.data());
+    const uint32_t result = ITokenService::Current().ManTokenParam(
+        item->GetSlotID(), TOKEN_PARAM_PINATTR, pinAttributes.data());
     if (result != 0) {
         showPinAttributeError(result);
         return;

@@ -3,9 +3,9 @@
 #include <QDesktopServices>
 #include <QWidget>
 
-#include "contract/TokenService.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
+#include "token/ITokenService.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "ui/tools/OpenWebWindowController.h"
@@ -45,7 +45,8 @@ void WebLoginOperation::btnWebLogin() {
         return;
     }
     uint8_t flag = mOpenWebWindowController->bWebFlag() == 1 ? 1 : 0;
-    const uint32_t result = P11_TOKEN_ManTokenParam(slotID, TOKEN_PARAM_QUICKLOGIN, &flag);
+    const uint32_t result =
+        ITokenService::Current().ManTokenParam(slotID, TOKEN_PARAM_QUICKLOGIN, &flag);
     PadMessage message(lang, XOV_KEY("Vorudiv_Windows_Quick_login"));
     message.show(XOV_KEY("Vorudiv_Windows_Quick_login"),
                  result == 0 ? XOV_KEY("STR_ID_SUCCESS") : XOV_KEY("STR_ID_FAIL"),

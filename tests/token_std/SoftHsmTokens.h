@@ -1,0 +1,26 @@
+// The SoftHSM2 tokens of softhsm_tokens.sh in a fresh folder, named by SOFTHSM2_CONF, with
+// the standard token service over SoftHSM2 in use, for the life of the test program.
+// SoftHSM2 reads its tokens when the module is initialised, so they are made before.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+class SoftHsmTokens : public ::testing::Environment {
+public:
+    static constexpr const char* kUserPin = "123456";
+    static constexpr const char* kOfficerPin = "12345678";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // pkcs11-tool's --list-objects of the token, logged in with pin; empty when that fails.
+    static std::string clientObjects(const std::string& label, const std::string& pin);
+    // Whether pkcs11-tool logs in on the token with pin.
+    static bool clientLogsIn(const std::string& label, const std::string& pin);
+
+private:
+    static std::filesystem::path s_folder;
+};

@@ -1,0 +1,130 @@
+// The window on SoftHSM2 tokens: the keys and their certificates as other software wrote
+// them, the label button disabled with its reason, a certificate deleted with its key pair
+// and the stray key pair cleaned up after the PIN on the real PIN pad.
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "KeyOpsFixture.h"
+#include "SoftHsmTokens.h"
+#include "token/ITokenService.h"
+
+namespace {
+
+class StandardWindowTest : public KeyOpsFixture {
+protected:
+    void openOnAlpha() {
+        ASSERT_NO_FATAL_FAILURE(openWindow(2));
+        for (int i = 0; i < keyBox()->count(); ++i) {
+            if (keyBox()->itemText(i).contains(QLatin1String("alpha"))) {
+                choose(keyBox(), i);
+            }
+        }
+        ASSERT_TRUE(keyBox()->currentText().contains(QLatin1String("alpha")));
+    }
+    int rowOf(const QString& subject) const {
+        const QAbstractItemModel* model = certTable()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString().contains(subject)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+    static void enterPin(QWidget* pad) { typePins(SoftHsmTokens::kUserPin)(pad); }
+    static std::string alphaObjects() {
+        return SoftHsmTokens::clientObjects("alpha", SoftHsmTokens::kUserPin);
+    }
+};
+
+TEST_F(StandardWindowTest, ShowsTheTokensCertificatesAndWhatCannotBeDone) {
+    ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    EXPECT_EQ(certTable()->model()->rowCount(), 3);
+    EXPECT_GE(rowOf(QStringLiteral("Alpha EC")), 0);
+    EXPECT_GE(rowOf(QStringLiteral("Alpha Lone")), 0);
+    EXPECT_FALSE(button("mBtnChangeLabel")->isEnabled());
+    EXPECT_EQ(button("mBtnChangeLabel")->toolTip(), text("Unsupported_ChangeLabel"));
+    EXPECT_TRUE(button("mBtnClearKeyInfo")->isEnabled());
+    EXPECT_EQ(pinState(), text("PinState_Set"));
+    const QString about = child<QLabel>("aboutTokenService")->text();
+    EXPECT_TRUE(about.contains(QLatin1String(SOFTHSM2_MODULE_PATH))) << about.toStdString();
+}
+
+TEST_F(StandardWindowTest, DeletingACertificateTakesItsKeyPairAfterThePin) {
+    ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    const int row = rowOf(QStringLiteral("Alpha RSA"));
+    ASSERT_GE(row, 0);
+    certTable()->selectRow(row);
+    ModalDriver modals;
+    modals.then([](QWidget* warning) { ModalDriver::click(warning, "_done"); })
+        .then(enterPin)
+        .then(press);
+    clickThrough("mBtnDeleteCert", modals);
+    EXPECT_TRUE(modals.seen().last().contains(text("STR_ID_SUCCESS").trimmed()))
+        << modals.seen().last().toStdString();
+    const std::string objects = alphaObjects();
+    EXPECT_EQ(objects.find("ID:         01"), std::string::npos) << objects;
+    EXPECT_NE(objects.find("ID:         02"), std::string::npos) << objects;
+    WAIT_UNTIL(certTable()->model()->rowCount() == 2);
+}
+
+TEST_F(StandardWindowTest, CleanUpRemovesTheKeyPairWithoutCertificate) {
+    ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    ModalDriver modals;
+    modals.then(enterPin).then(press);
+    clickThrough("mBtnClearKeyInfo", modals);
+    const std::string objects = alphaObjects();
+    EXPECT_EQ(objects.find("ID:         04"), std::string::npos) << objects;
+    EXPECT_NE(objects.find("ID:         02"), std::string::npos) << objects;
+    WAIT_UNTIL(!button("mBtnClearKeyInfo")->isEnabled());
+}
+
+TEST_F(StandardWindowTest, WrongPinSaysNoCountAndAChangedPinIsTheOneAClientLogsInWith) {
+    ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    ModalDriver modals;
+    modals.then(typePins("000000")).then(press);
+    clickThrough("mBtnVerifyPin", modals);
+    // SoftHSM2 marks its count low after a wrong PIN; it never tells the count.
+    EXPECT_EQ(modals.seen().last(),
+              text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') + text("PinWrong_FewTries"));
+    WAIT_UNTIL(pinState() == text("PinState_FewTries"));
+
+    modals.then(typePins(SoftHsmTokens::kUserPin, "11223344")).then(press);
+    clickThrough("mBtnChangePin", modals);
+    EXPECT_EQ(modals.seen().last(),
+              joined("STR_ID_CHANGEPIN", "STR_ID_CHANGEPIN", "STR_ID_SUCCESS", ""));
+    EXPECT_TRUE(SoftHsmTokens::clientLogsIn("alpha", "11223344"));
+    EXPECT_FALSE(SoftHsmTokens::clientLogsIn("alpha", SoftHsmTokens::kUserPin));
+}
+
+TEST_F(StandardWindowTest, EcCertificateOpensTheDetailsViewerThatSavesIt) {
+    ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    certTable()->selectRow(rowOf(QStringLiteral("Alpha EC")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ec.pem"));
+    ModalDriver modals;
+    int fieldRows = 0;
+    modals
+        .then([&](QWidget* viewer) {
+            auto* fields = viewer->findChild<QTableWidget*>(QStringLiteral("fieldTable"));
+            ASSERT_NE(fields, nullptr);
+            fieldRows = fields->rowCount();
+            ModalDriver::click(viewer, "saveButton");
+        })
+        .then([&](QWidget* chooser) {
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    QTest::mouseClick(button("mBtnViewCert"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_GE(fieldRows, 10);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("BEGIN CERTIFICATE"));
+}
+
+}  // namespace

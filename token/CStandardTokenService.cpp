@@ -1,0 +1,361 @@
+#include "token/CStandardTokenService.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "token/CInsideP11Load.h"
+#include "token/CP11Inter.h"
+#include "token/tag_H_DATA.h"
+
+namespace {
+
+// Counts the module does not report (CK_UNAVAILABLE_INFORMATION, CK_EFFECTIVELY_INFINITE)
+// read as 0; others are cut to the record's 32 bits.
+uint32_t Count(CK_ULONG value) {
+    return value == CK_UNAVAILABLE_INFORMATION || value > std::numeric_limits<uint32_t>::max()
+               ? 0
+               : static_cast<uint32_t>(value);
+}
+
+uint8_t Tries(CK_FLAGS flags, CK_FLAGS locked, CK_FLAGS finalTry, CK_FLAGS countLow) {
+    if ((flags & locked) != 0) {
+        return 0;
+    }
+    if ((flags & finalTry) != 0) {
+        return 1;
+    }
+    return (flags & countLow) != 0 ? ITokenService::kTriesFew : ITokenService::kTriesUnknown;
+}
+
+bool Removed(CK_RV rv) {
+    return rv == CKR_TOKEN_NOT_PRESENT || rv == CKR_DEVICE_REMOVED || rv == CKR_SLOT_ID_INVALID ||
+           rv == CKR_TOKEN_NOT_RECOGNIZED || rv == CKR_SESSION_HANDLE_INVALID;
+}
+
+tag_H_DATA DataOf(const uint8_t* bytes, uint32_t length) {
+    return tag_H_DATA{const_cast<uint8_t*>(bytes), length};
+}
+
+_S_EVENT_INFO Event(uint32_t type, uint32_t slotID) {
+    _S_EVENT_INFO event = {};
+    event.dwEventType = type;
+    event.dwSlotID = slotID;
+    return event;
+}
+
+}  // namespace
+
+CStandardTokenService::CStandardTokenService(std::string modulePath)
+    : m_modulePath(std::move(modulePath)) {
+    s_p11Load.SetSlotBase(kSlotBase);
+}
+
+CK_FUNCTION_LIST_PTR CStandardTokenService::Module() {
+    return s_p11Load.Init(m_modulePath.c_str());
+}
+
+uint32_t CStandardTokenService::ContextInit() {
+    CK_FUNCTION_LIST_PTR module = Module();
+    if (module == nullptr) {
+        return TOKEN_ERR_DEVICE;
+    }
+    std::lock_guard guard(m_signals->lock);
+    if (!m_bKnown) {
+        m_bKnown = ReadTokens(&m_known) == 0;
+        CK_SLOT_ID slot = 0;
+        const CK_RV rv = module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr);
+        if (m_bKnown && (rv == CKR_OK || rv == CKR_NO_EVENT)) {
+            m_signals->bBlockingWait = true;
+            std::thread(&CStandardTokenService::ModuleWaiter, module, m_signals).detach();
+        }
+    }
+    return m_bKnown ? 0u : static_cast<uint32_t>(TOKEN_ERR_DEVICE);
+}
+
+void CStandardTokenService::ModuleWaiter(CK_FUNCTION_LIST_PTR module,
+                                         std::shared_ptr<Signals> shared) {
+    for (;;) {
+        CK_SLOT_ID slot = 0;
+        const CK_RV rv = module->C_WaitForSlotEvent(0, &slot, nullptr);
+        {
+            std::lock_guard guard(shared->lock);
+            // A module that cannot wait after all (no reader service, for one) is polled.
+            shared->bSlotEvent = rv == CKR_OK;
+            shared->bBlockingWait = rv == CKR_OK;
+        }
+        shared->wake.notify_all();
+        if (rv != CKR_OK) {
+            return;
+        }
+    }
+}
+
+uint32_t CStandardTokenService::ReadTokens(Tokens* tokens) {
+    tokens->clear();
+    CK_FUNCTION_LIST_PTR module = Module();
+    if (module == nullptr) {
+        return TOKEN_ERR_DEVICE;
+    }
+    CK_ULONG count = 0;
+    std::vector<CK_SLOT_ID> slots;
+    CK_RV rv = CKR_OK;
+    // The list may grow between the two calls: ask again while it does.
+    do {
+        rv = module->C_GetSlotList(CK_TRUE, nullptr, &count);
+        if (rv != CKR_OK) {
+            return static_cast<uint32_t>(rv);
+        }
+        slots.resize(count);
+        rv = module->C_GetSlotList(CK_TRUE, slots.data(), &count);
+    } while (rv == CKR_BUFFER_TOO_SMALL);
+    if (rv != CKR_OK) {
+        return static_cast<uint32_t>(rv);
+    }
+    slots.resize(std::min<size_t>(count, slots.size()));
+    for (const CK_SLOT_ID slot : slots) {
+        CK_TOKEN_INFO info = {};
+        if (slot >= std::numeric_limits<uint32_t>::max() - kSlotBase ||
+            module->C_GetTokenInfo(slot, &info) != CKR_OK ||
+            (info.flags & CKF_TOKEN_INITIALIZED) == 0) {
+            continue;
+        }
+        Serial serial;
+        std::memcpy(serial.data(), info.serialNumber, serial.size());
+        (*tokens)[static_cast<uint32_t>(slot + kSlotBase)] = serial;
+    }
+    return 0;
+}
+
+uint32_t CStandardTokenService::GetSlotList(uint32_t /*mode*/, uint64_t* slots, uint64_t* count) {
+    Tokens tokens;
+    if (const uint32_t rv = ReadTokens(&tokens)) {
+        return rv;
+    }
+    const uint64_t capacity = slots != nullptr ? *count : 0;
+    uint64_t index = 0;
+    for (const auto& token : tokens) {
+        if (index < capacity) {
+            slots[index] = token.first;
+        }
+        ++index;
+    }
+    *count = tokens.size();
+    return 0;
+}
+
+uint32_t CStandardTokenService::GetTokenInfo(uint32_t slotID, _S_DEV_CONFIG* record) {
+    CK_FUNCTION_LIST_PTR module = Module();
+    if (module == nullptr) {
+        return TOKEN_ERR_DEVICE;
+    }
+    if (slotID < kSlotBase) {
+        return TOKEN_ERR_REMOVED;
+    }
+    CK_TOKEN_INFO info = {};
+    const CK_RV rv = module->C_GetTokenInfo(s_p11Load.ModuleSlot(slotID), &info);
+    if (rv != CKR_OK) {
+        return Removed(rv) ? TOKEN_ERR_REMOVED : static_cast<uint32_t>(rv);
+    }
+    if ((info.flags & CKF_TOKEN_INITIALIZED) == 0) {
+        return TOKEN_ERR_REMOVED;
+    }
+    FillRecord(info, record);
+    return 0;
+}
+
+void CStandardTokenService::FillRecord(const CK_TOKEN_INFO& info, _S_DEV_CONFIG* record) {
+    const uint32_t size = record->dwSize;
+    *record = {};
+    record->dwSize = size;
+    _TOKEN_P11INTO& p11 = record->appInfoRW.p11Info;
+    static_assert(sizeof p11.label == sizeof info.label);
+    static_assert(sizeof p11.manufacturerID == sizeof info.manufacturerID);
+    static_assert(sizeof p11.model == sizeof info.model);
+    static_assert(sizeof p11.serialNumber == sizeof info.serialNumber);
+    static_assert(sizeof p11.utcTime == sizeof info.utcTime);
+    std::memcpy(p11.label, info.label, sizeof p11.label);
+    std::memcpy(p11.manufacturerID, info.manufacturerID, sizeof p11.manufacturerID);
+    std::memcpy(p11.model, info.model, sizeof p11.model);
+    std::memcpy(p11.serialNumber, info.serialNumber, sizeof p11.serialNumber);
+    std::memcpy(p11.utcTime, info.utcTime, sizeof p11.utcTime);
+    p11.flags = static_cast<uint32_t>(info.flags);
+    p11.maxSessionCount = Count(info.ulMaxSessionCount);
+    p11.sessionCount = Count(info.ulSessionCount);
+    p11.maxRwSessionCount = Count(info.ulMaxRwSessionCount);
+    p11.rwSessionCount = Count(info.ulRwSessionCount);
+    p11.maxPinLen = Count(info.ulMaxPinLen);
+    p11.minPinLen = Count(info.ulMinPinLen);
+    p11.totalPublicMemory = Count(info.ulTotalPublicMemory);
+    p11.freePublicMemory = Count(info.ulFreePublicMemory);
+    p11.totalPrivateMemory = Count(info.ulTotalPrivateMemory);
+    p11.freePrivateMemory = Count(info.ulFreePrivateMemory);
+    p11.hardwareVersion = {info.hardwareVersion.major, info.hardwareVersion.minor};
+    p11.firmwareVersion = {info.firmwareVersion.major, info.firmwareVersion.minor};
+    record->userPinAttr.bNeverSet = (info.flags & CKF_USER_PIN_INITIALIZED) == 0 ? 1 : 0;
+    record->userPinAttr.bRemainTries =
+        Tries(info.flags, CKF_USER_PIN_LOCKED, CKF_USER_PIN_FINAL_TRY, CKF_USER_PIN_COUNT_LOW);
+    record->soPinAttr.bRemainTries =
+        Tries(info.flags, CKF_SO_PIN_LOCKED, CKF_SO_PIN_FINAL_TRY, CKF_SO_PIN_COUNT_LOW);
+}
+
+uint32_t CStandardTokenService::WaitEvent(_S_EVENT_INFO* event) {
+    if (ContextInit() != 0) {
+        return TOKEN_ERR_DEVICE;
+    }
+    Signals& shared = *m_signals;
+    std::unique_lock lock(shared.lock);
+    while (shared.pending.empty()) {
+        AwaitChange(lock);
+        NoteChanges();
+    }
+    *event = shared.pending.front();
+    shared.pending.pop_front();
+    return 0;
+}
+
+void CStandardTokenService::AwaitChange(std::unique_lock<std::mutex>& lock) {
+    Signals& shared = *m_signals;
+    if (shared.bBlockingWait) {
+        shared.wake.wait(lock, [&shared] {
+            return !shared.pending.empty() || shared.bSlotEvent || !shared.bBlockingWait;
+        });
+        shared.bSlotEvent = false;
+        return;
+    }
+    shared.wake.wait_for(lock, kPollInterval, [&shared] { return !shared.pending.empty(); });
+}
+
+void CStandardTokenService::NoteChanges() {
+    Tokens now;
+    if (ReadTokens(&now) != 0) {
+        return;
+    }
+    for (const auto& [slotID, serial] : m_known) {
+        const auto found = now.find(slotID);
+        if (found == now.end() || found->second != serial) {
+            m_signals->pending.push_back(Event(SLOT_DEVICEREMOVE, slotID));
+        }
+    }
+    for (const auto& [slotID, serial] : now) {
+        const auto found = m_known.find(slotID);
+        if (found == m_known.end() || found->second != serial) {
+            m_signals->pending.push_back(Event(SLOT_DEVICEARRIVAL, slotID));
+        }
+    }
+    m_known = std::move(now);
+}
+
+uint32_t CStandardTokenService::AppendEvent(const _S_EVENT_INFO* event) {
+    {
+        std::lock_guard guard(m_signals->lock);
+        m_signals->pending.push_back(*event);
+    }
+    m_signals->wake.notify_all();
+    return 0;
+}
+
+uint32_t CStandardTokenService::CleanCache(uint32_t /*slotID*/, uint32_t /*what*/) {
+    return 0;  // nothing is cached: every read asks the module
+}
+
+uint32_t CStandardTokenService::ManTokenParam(uint32_t slotID, uint32_t paramID, void* data) {
+    switch (paramID) {
+        case TOKEN_PARAM_PINATTR: {
+            _S_DEV_CONFIG record = {};
+            const uint32_t rv = GetTokenInfo(slotID, &record);
+            if (rv == 0) {
+                std::memcpy(data, &record.userPinAttr, sizeof record.userPinAttr);
+            }
+            return rv;
+        }
+        case TOKEN_PARAM_MULTICERT_MODE:
+            *static_cast<uint32_t*>(data) = 0;  // certificates are deleted one by one
+            return 0;
+        default:
+            return static_cast<uint32_t>(CKR_FUNCTION_NOT_SUPPORTED);
+    }
+}
+
+CK_FLAGS CStandardTokenService::TokenFlags(uint32_t slotID) {
+    CK_FUNCTION_LIST_PTR module = Module();
+    CK_TOKEN_INFO info = {};
+    return module != nullptr &&
+                   module->C_GetTokenInfo(s_p11Load.ModuleSlot(slotID), &info) == CKR_OK
+               ? info.flags
+               : 0;
+}
+
+uint32_t CStandardTokenService::PinResult(CK_RV rv, CK_FLAGS flagsAfter) {
+    if (rv == CKR_OK) {
+        return 0;
+    }
+    if (rv == CKR_PIN_LOCKED || (flagsAfter & CKF_USER_PIN_LOCKED) != 0) {
+        return TOKEN_ERR_PIN_BLOCKED;
+    }
+    if (rv == CKR_PIN_INCORRECT) {
+        if ((flagsAfter & CKF_USER_PIN_FINAL_TRY) != 0) {
+            return TOKEN_ERR_PIN_WRONG_BASE + 1;
+        }
+        return (flagsAfter & CKF_USER_PIN_COUNT_LOW) != 0 ? kErrPinWrongFew : kErrPinWrong;
+    }
+    return Removed(rv) ? TOKEN_ERR_REMOVED : TOKEN_ERR_DEVICE;
+}
+
+uint32_t CStandardTokenService::Login(uint32_t slotID, const uint8_t* pin, uint32_t pinLen) {
+    CP11Inter inter(0);
+    if (inter.Init(m_modulePath.c_str()) != 0 || inter.OpenSession(slotID) != 0) {
+        return TOKEN_ERR_REMOVED;
+    }
+    // A login still standing from earlier would accept any PIN.
+    (void)inter.Logout();
+    const tag_H_DATA data = DataOf(pin, pinLen);
+    const uint32_t rv = inter.Login(&data);
+    return rv == 0 ? 0 : PinResult(rv, TokenFlags(slotID));
+}
+
+uint32_t CStandardTokenService::SetPIN(uint32_t slotID, const uint8_t* oldPin, uint32_t oldLen,
+                                       const uint8_t* newPin, uint32_t newLen) {
+    // A token without a user PIN gets one only from its officer (the unblock dialog).
+    if (oldLen == 0) {
+        return TOKEN_ERR_DEVICE;
+    }
+    CP11Inter inter(0);
+    if (inter.Init(m_modulePath.c_str()) != 0 || inter.OpenSession(slotID) != 0) {
+        return TOKEN_ERR_REMOVED;
+    }
+    const tag_H_DATA oldData = DataOf(oldPin, oldLen);
+    const tag_H_DATA newData = DataOf(newPin, newLen);
+    const uint32_t rv = inter.SetPIN(&oldData, &newData);
+    return rv == 0 ? 0 : PinResult(rv, TokenFlags(slotID));
+}
+
+uint32_t CStandardTokenService::Reinitialise() {
+    CK_FUNCTION_LIST_PTR module = Module();
+    if (module == nullptr) {
+        return TOKEN_ERR_DEVICE;
+    }
+    // Sessions and logins end; the key model opens new ones as it needs them.
+    (void)module->C_Finalize(nullptr);
+    return static_cast<uint32_t>(module->C_Initialize(nullptr));
+}
+
+bool CStandardTokenService::Supports(Feature /*feature*/) const {
+    // A standard token changes its label only when erased, has no quick-login setting and
+    // tells no count of PIN tries.
+    return false;
+}
+
+bool CStandardTokenService::IsStandard() const {
+    return true;
+}
+
+std::string CStandardTokenService::Name() const {
+    return "PKCS#11";
+}
+
+std::string CStandardTokenService::ModulePath() const {
+    return m_modulePath;
+}
