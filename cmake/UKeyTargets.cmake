@@ -11,6 +11,22 @@ function(ukey_static_library name)
     ukey_warnings(${name})
 endfunction()
 
+# The window code's Qt headers, precompiled once for the tree and reused by every target that
+# calls this: parsing them again in each file was most of the window code's compile time.
+function(ukey_widget_code target)
+    if(NOT TARGET ukey_qt_headers)
+        add_library(ukey_qt_headers OBJECT ${PROJECT_SOURCE_DIR}/ui/QtHeaders.cpp)
+        target_link_libraries(ukey_qt_headers PRIVATE Qt6::Widgets)
+        target_precompile_headers(ukey_qt_headers PRIVATE
+            <QApplication> <QComboBox> <QDialog> <QHeaderView> <QLabel> <QLineEdit>
+            <QMessageBox> <QPainter> <QPushButton> <QString> <QStyle> <QTableView> <QTimer>
+            <QWidget> <QtWidgets/QGridLayout> <QtWidgets/QGroupBox> <QtWidgets/QHBoxLayout>
+            <QtWidgets/QTabWidget> <QtWidgets/QVBoxLayout>)
+        ukey_warnings(ukey_qt_headers)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ukey_qt_headers)
+endfunction()
+
 option(UKEY_TEST_EACH_CASE "Register every test case with CTest as a process of its own" ON)
 option(UKEY_UNITY_TESTS "Compile each test program's sources joined in one unit" ON)
 

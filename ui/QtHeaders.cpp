@@ -1,0 +1,1 @@
+// The unit that precompiles the Qt headers which the window code reuses.
