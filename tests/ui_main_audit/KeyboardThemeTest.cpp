@@ -58,7 +58,9 @@ TEST_F(KeyboardThemeTest, ListWorkLeavesTheFocusWhereItWas) {
     refresh->setFocus(Qt::TabFocusReason);  // where the user tabbed to
     ASSERT_EQ(QApplication::focusWidget(), refresh);
     int focusChanges = 0;
-    QObject::connect(qApp, &QApplication::focusChanged, window.get(), [&] { ++focusChanges; });
+    // Counts only while the count lives: the window closes after this body has returned.
+    const QObject counting;
+    QObject::connect(qApp, &QApplication::focusChanged, &counting, [&] { ++focusChanges; });
     const EnabledRecorder recorder("mBtnRefresh");
     QTest::keyClick(refresh, Qt::Key_Space);
     WAIT_UNTIL(recorder.sawDisabledThenEnabled());
