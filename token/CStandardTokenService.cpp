@@ -318,7 +318,7 @@ uint32_t CStandardTokenService::Login(uint32_t slotID, const uint8_t* pin, uint3
 
 uint32_t CStandardTokenService::SetPIN(uint32_t slotID, const uint8_t* oldPin, uint32_t oldLen,
                                        const uint8_t* newPin, uint32_t newLen) {
-    // A token without a user PIN gets one only from its officer (the unblock dialog).
+    // A token without a user PIN gets one only from its officer (UserSetsFirstPin).
     if (oldLen == 0) {
         return TOKEN_ERR_DEVICE;
     }
@@ -343,8 +343,8 @@ uint32_t CStandardTokenService::Reinitialise() {
 }
 
 bool CStandardTokenService::Supports(Feature /*feature*/) const {
-    // A standard token changes its label only when erased, has no quick-login setting and
-    // tells no count of PIN tries.
+    // A standard token changes its label only when erased, has no quick-login setting, tells
+    // no count of PIN tries and takes its first user PIN from its officer (C_InitPIN).
     return false;
 }
 

@@ -165,6 +165,25 @@ constexpr XOVTextEntry kTexts[] = {
     {"UnblockPin_Failed",
      {"密码未能解锁：UKey 没有响应或已拔出。",
       "The PIN could not be unblocked: the UKey did not answer or was removed."}},
+    // First PIN of a key that takes it only from its officer
+    {"FirstPin_Prompt",
+     {"此 UKey 尚未设置密码。此类 UKey "
+      "的第一个密码由管理员密码设置：请输入银行提供的管理员密码，并设置 "
+      "UKey 的密码。",
+      "This UKey has no PIN yet. On this kind of UKey the first PIN is set with the officer PIN: "
+      "enter the officer PIN from your bank and choose the UKey's PIN."}},
+    {"FirstPin_Key_Desc",
+     {"要设置密码的 UKey 的标签和序列号",
+      "The label and serial number of the UKey to set a PIN on"}},
+    {"FirstPin_OK_Desc",
+     {"用管理员密码设置 UKey 的第一个密码", "Sets the UKey's first PIN with the officer PIN"}},
+    {"FirstPin_Success", {"密码已设置，请使用此密码。", "The PIN is set. Use it from now on."}},
+    {"FirstPin_Officer_Blocked",
+     {"管理员密码已锁定，无法设置密码。请携带 UKey 到发卡银行网点处理。",
+      "The officer PIN is locked, so no PIN can be set here. Please take the UKey to your bank."}},
+    {"FirstPin_Failed",
+     {"密码未能设置：UKey 没有响应或已拔出。",
+      "The PIN could not be set: the UKey did not answer or was removed."}},
     // How dialogs name a key: label, then serial number
     {"KeyName", {"UKey“%1”（序列号 %2）", "UKey “%1” (serial number %2)"}},
     {"KeyName_Unlabelled", {"UKey（序列号 %1）", "UKey (serial number %1)"}},

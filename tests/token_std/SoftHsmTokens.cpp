@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 #include "ToolRun.h"
 #include "token/CStandardTokenService.h"
@@ -24,15 +25,58 @@ void SoftHsmTokens::TearDown() {
     std::filesystem::remove_all(s_folder, ignored);
 }
 
+namespace {
+
+ToolRun listObjects(const std::string& label, const std::string& pin) {
+    return ToolRun::run({"pkcs11-tool", "--module", SOFTHSM2_MODULE_PATH, "--token-label", label,
+                         "--login", "--pin", pin, "--list-objects"});
+}
+
+}  // namespace
+
 std::string SoftHsmTokens::clientObjects(const std::string& label, const std::string& pin) {
-    const ToolRun listed =
-        ToolRun::run({"pkcs11-tool", "--module", SOFTHSM2_MODULE_PATH, "--token-label", label,
-                      "--login", "--pin", pin, "--list-objects"});
+    const ToolRun listed = listObjects(label, pin);
     return listed.status == 0 ? listed.output : std::string();
 }
 
 bool SoftHsmTokens::clientLogsIn(const std::string& label, const std::string& pin) {
-    return !clientObjects(label, pin).empty();
+    // A token without objects lists nothing: the exit status tells the login.
+    return listObjects(label, pin).status == 0;
+}
+
+namespace {
+
+// The id of the slot whose token is not initialised, from pkcs11-tool's --list-slots (a
+// "Slot N (0xID): ..." line, then the token's lines); empty when there is none.
+std::string freeSlot() {
+    const ToolRun listed =
+        ToolRun::run({"pkcs11-tool", "--module", SOFTHSM2_MODULE_PATH, "--list-slots"});
+    std::istringstream lines(listed.output);
+    std::string line;
+    std::string slot;
+    while (std::getline(lines, line)) {
+        const std::size_t open = line.find(" (0x");
+        if (line.rfind("Slot ", 0) == 0 && open != std::string::npos) {
+            slot = line.substr(open + 2, line.find(')', open) - open - 2);
+        } else if (line.find("uninitialized") != std::string::npos && !slot.empty()) {
+            return slot;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool SoftHsmTokens::makeTokenWithoutUserPin(const std::string& label) {
+    const std::string slot = freeSlot();
+    return !slot.empty() &&
+           ToolRun::run({"pkcs11-tool", "--module", SOFTHSM2_MODULE_PATH, "--slot", slot,
+                         "--init-token", "--label", label, "--so-pin", kOfficerPin})
+                   .status == 0;
+}
+
+bool SoftHsmTokens::deleteToken(const std::string& label) {
+    return ToolRun::run({"softhsm2-util", "--delete-token", "--token", label}).status == 0;
 }
 
 namespace {

@@ -20,6 +20,10 @@ public:
     static std::string clientObjects(const std::string& label, const std::string& pin);
     // Whether pkcs11-tool logs in on the token with pin.
     static bool clientLogsIn(const std::string& label, const std::string& pin);
+    // Initialises SoftHSM2's free token as label with the officer PIN alone, as a card issuer
+    // may hand it out: no user PIN yet. Seen in this process once the module starts anew.
+    static bool makeTokenWithoutUserPin(const std::string& label);
+    static bool deleteToken(const std::string& label);
 
 private:
     static std::filesystem::path s_folder;

@@ -1,11 +1,13 @@
 // The window on SoftHSM2 tokens: the keys and their certificates as other software wrote
 // them, the label button disabled with its reason, a certificate deleted with its key pair
-// and the stray key pair cleaned up after the PIN on the real PIN pad.
+// and the stray key pair cleaned up after the PIN on the real PIN pad, and the officer giving
+// the first PIN to a token that has none.
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "KeyOpsFixture.h"
 #include "SoftHsmTokens.h"
@@ -34,6 +36,10 @@ protected:
         return -1;
     }
     static void enterPin(QWidget* pad) { typePins(SoftHsmTokens::kUserPin)(pad); }
+    void refreshUntil(int keys) {
+        QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+        WAIT_UNTIL(keyBox()->count() == keys);
+    }
     static std::string alphaObjects() {
         return SoftHsmTokens::clientObjects("alpha", SoftHsmTokens::kUserPin);
     }
@@ -125,6 +131,40 @@ TEST_F(StandardWindowTest, EcCertificateOpensTheDetailsViewerThatSavesIt) {
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("BEGIN CERTIFICATE"));
+}
+
+TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    ASSERT_TRUE(SoftHsmTokens::makeTokenWithoutUserPin("gamma"));
+    // SoftHSM2 shows a token another process made once Refresh starts the module anew.
+    ASSERT_NO_FATAL_FAILURE(refreshUntil(3));
+    const char* firstPin = "13572468";
+    QString prompt;
+    ModalDriver modals;
+    modals
+        .then(press)  // the alert a key without a PIN brings
+        .then([&](QWidget* dialog) {
+            const auto* promptLabel = dialog->findChild<QLabel*>(QStringLiteral("_prompt"));
+            ASSERT_NE(promptLabel, nullptr)
+                << "not the officer PIN's dialog: " << dialog->windowTitle().toStdString();
+            prompt = promptLabel->text();
+            ModalDriver::type(dialog, "_officerPin", QLatin1String(SoftHsmTokens::kOfficerPin));
+            ModalDriver::type(dialog, "_newPin", QLatin1String(firstPin));
+            ModalDriver::type(dialog, "_confirmPin", QLatin1String(firstPin));
+            ModalDriver::accept(dialog);
+        })
+        .then(press);
+    choose(keyBox(), keyBox()->findText(QStringLiteral("gamma"), Qt::MatchContains));
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_EQ(prompt, text("FirstPin_Prompt"));
+    EXPECT_EQ(modals.seen().last(),
+              text("STR_ID_SETPIN") + QLatin1Char('|') + text("FirstPin_Success"));
+    EXPECT_TRUE(SoftHsmTokens::clientLogsIn("gamma", firstPin));
+    WAIT_UNTIL(pinState() == text("PinState_Set"));
+
+    // The other cases of a run in one process find the two tokens they expect.
+    ASSERT_TRUE(SoftHsmTokens::deleteToken("gamma"));
+    refreshUntil(2);
 }
 
 }  // namespace

@@ -230,7 +230,8 @@ private:
     // Dialogs of one key, closed when their key is pulled.
     SlotDialogRegistry m_slotDialogs;
     VerifyPinOperation m_verifyPin{*this};
-    SetPinOperation m_setPin{*this};
+    UnblockPinOperation m_unblockPin{*this};
+    SetPinOperation m_setPin{*this, m_unblockPin};
     SetPinPrompt m_setPinPrompt{*this, m_setPin};
     ChangePinOperation m_changePin{*this};
     ViewCertOperation m_viewCert{*this};
@@ -238,7 +239,6 @@ private:
     ChangeLabelOperation m_changeLabel{*this};
     ViewKeyInfoOperation m_viewKeyInfo{*this};
     ClearKeyOperation m_clearKey{*this};
-    UnblockPinOperation m_unblockPin{*this};
     const bool m_quickLoginEnabled;
     WebLoginOperation m_webLogin;
     SystemCheckOperation m_systemCheck{*this};

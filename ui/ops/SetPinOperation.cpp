@@ -5,6 +5,7 @@
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/PinPadEntry.h"
+#include "ui/ops/UnblockPinOperation.h"
 
 namespace {
 
@@ -23,6 +24,11 @@ void SetPinOperation::setPin(uint32_t slotID) {
     // Looked up after the alert: the key may have left meanwhile.
     const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
     if (!item) {
+        m_context.unhighlightChangePin();
+        return;
+    }
+    if (UnblockPinOperation::needsOfficerForFirstPin(item->GetTokenInfo()->m_devConfig)) {
+        m_officer.setFirstPin(slotID);
         m_context.unhighlightChangePin();
         return;
     }

@@ -1,14 +1,17 @@
 // Gives a PIN to a key that has none yet: once the user has confirmed (SetPinPrompt), the PIN
-// pad asks for the new PIN and hands it to the token service.
+// pad asks for the new PIN and hands it to the token service. A key whose users cannot set
+// the first PIN gets it from its officer instead.
 #pragma once
 
 #include <cstdint>
 
 class KeyOperationContext;
+class UnblockPinOperation;
 
 class SetPinOperation {
 public:
-    explicit SetPinOperation(KeyOperationContext& context) : m_context(context) {}
+    SetPinOperation(KeyOperationContext& context, UnblockPinOperation& officer)
+        : m_context(context), m_officer(officer) {}
 
     void setPin(uint32_t slotID);
 
@@ -17,4 +20,5 @@ public:
 
 private:
     KeyOperationContext& m_context;
+    UnblockPinOperation& m_officer;
 };

@@ -6,12 +6,25 @@
 
 #include "contract/XOVLocalized.h"
 #include "ui/common/AccessibleTexts.h"
+#include "ui/common/MarkColors.h"
 #include "ui/common/PinTriesText.h"
 #include "ui_UnblockPin.h"
 
 namespace {
 
-const QColor kErrorColor(0xb0, 0x00, 0x20);
+// What the dialog says differs by what the officer PIN is for.
+struct PurposeTexts {
+    const char* prompt;
+    const char* keyDescription;
+    const char* doneDescription;
+};
+
+PurposeTexts textsFor(UnblockPinController::Purpose purpose) {
+    if (purpose == UnblockPinController::Purpose::FirstPin) {
+        return {"FirstPin_Prompt", "FirstPin_Key_Desc", "FirstPin_OK_Desc"};
+    }
+    return {"UnblockPin_Prompt", "UnblockPin_Key_Desc", "UnblockPin_OK_Desc"};
+}
 
 // Letters, digits and symbols, as the PIN pad takes them.
 QValidator* pinCharacters(QObject* parent) {
@@ -32,10 +45,11 @@ UnblockPinController::UnblockPinController(QWidget* parentWindow)
 UnblockPinController::~UnblockPinController() = default;
 
 void UnblockPinController::initParam(const QString& lang, uint32_t slotID, const KeyFacts& key,
-                                     UnblockFn unblock) {
+                                     Purpose purpose, UnblockFn unblock) {
     setLang(lang);
     setSlotID(slotID);
     m_key = key;
+    m_purpose = purpose;
     m_unblock = std::move(unblock);
     m_outcome = Outcome::Failed;
 }
@@ -46,7 +60,10 @@ void UnblockPinController::loadInterface(QDialog* window) {
     connect(m_ui->_done, &QPushButton::clicked, this, &UnblockPinController::done);
     connect(m_ui->_cancel, &QPushButton::clicked, this, &UnblockPinController::cancel);
     QPalette palette = m_ui->_error->palette();
-    palette.setColor(QPalette::WindowText, kErrorColor);
+    // Readable on a dark theme too.
+    palette.setColor(
+        QPalette::WindowText,
+        MarkColors::forBackground(MarkColors::Kind::Error, palette.color(QPalette::Window)));
     m_ui->_error->setPalette(palette);
 }
 
@@ -60,12 +77,13 @@ void UnblockPinController::awakeFromNib() {
 }
 
 void UnblockPinController::applyLanguage() {
+    const PurposeTexts texts = textsFor(m_purpose);
     window()->setWindowTitle(localized(XOV_KEY("InitPin_Windows_Caption")));
     m_ui->_keyTitle->setText(localized(XOV_KEY("UnblockPin_Key_Title")));
     m_ui->_keyValue->setText(
         localized(XOV_KEY("UnblockPin_Key")).arg(m_key.label, m_key.serialNumber));
     m_ui->_keyValue->setCursorPosition(0);
-    m_ui->_prompt->setText(localized(XOV_KEY("UnblockPin_Prompt")));
+    m_ui->_prompt->setText(localized(texts.prompt));
     m_ui->_officerPinTitle->setText(localized(XOV_KEY("UnblockPin_Officer_Pin")));
     m_ui->_newPinTitle->setText(localized(XOV_KEY("PAD_NEW_PIN")));
     m_ui->_confirmPinTitle->setText(localized(XOV_KEY("PAD_CONFIRM_PIN")));
@@ -77,11 +95,11 @@ void UnblockPinController::applyLanguage() {
     showError(QString());
     ApplyAccessibleTexts(
         {
-            {m_ui->_keyValue, nullptr, XOV_KEY("UnblockPin_Key_Desc")},
+            {m_ui->_keyValue, nullptr, texts.keyDescription},
             {m_ui->_officerPin, nullptr, XOV_KEY("UnblockPin_Officer_Pin_Desc")},
             {m_ui->_newPin, nullptr, XOV_KEY("UnblockPin_New_Pin_Desc")},
             {m_ui->_confirmPin, nullptr, XOV_KEY("UnblockPin_Confirm_Pin_Desc")},
-            {m_ui->_done, nullptr, XOV_KEY("UnblockPin_OK_Desc")},
+            {m_ui->_done, nullptr, texts.doneDescription},
             {m_ui->_cancel, nullptr, XOV_KEY("Dialog_Cancel_Desc")},
         },
         lang());

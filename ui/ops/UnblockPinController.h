@@ -1,5 +1,6 @@
-// The dialog that unblocks a blocked user PIN: the officer PIN, the new PIN twice, and the
-// officer PIN's remaining tries. OK checks the entries, then hands them to the unblock
+// The dialog in which the officer PIN sets the user PIN: it unblocks a blocked PIN, or gives
+// the first PIN to a key whose users cannot set it themselves. It asks for the officer PIN
+// and the new PIN twice, and shows the officer PIN's remaining tries. OK checks the entries, then hands them to the unblock
 // function; a wrong officer PIN or a refused new PIN is said in the dialog, which stays
 // open for another try. Every other outcome closes it with dialogReturn 1, and the caller
 // says what happened. The entries go with the dialog.
@@ -22,6 +23,7 @@ class UnblockPinController : public DialogController {
     Q_OBJECT
 
 public:
+    enum class Purpose { Unblock, FirstPin };
     enum class Outcome { Unblocked, WrongOfficerPin, NewPinRefused, OfficerBlocked, Failed };
     struct Attempt {
         Outcome outcome;
@@ -43,7 +45,8 @@ public:
     explicit UnblockPinController(QWidget* parentWindow);
     ~UnblockPinController() override;
 
-    void initParam(const QString& lang, uint32_t slotID, const KeyFacts& key, UnblockFn unblock);
+    void initParam(const QString& lang, uint32_t slotID, const KeyFacts& key, Purpose purpose,
+                   UnblockFn unblock);
     QString windowNibName() const override { return QStringLiteral("UnblockPin"); }
 
     void done() override;
@@ -63,6 +66,7 @@ private:
 
     std::unique_ptr<Ui::UnblockPin> m_ui;
     KeyFacts m_key{};
+    Purpose m_purpose = Purpose::Unblock;
     UnblockFn m_unblock;
     Outcome m_outcome = Outcome::Failed;
 };

@@ -41,24 +41,47 @@ int officerTriesNow(uint32_t slotID, int before) {
     return config.soPinAttr.bRemainTries;
 }
 
-struct BlockedKey {
+struct KeyForOfficer {
     ChosenKey chosen;
     UnblockPinController::KeyFacts facts;
 };
 
+bool offered(const _S_DEV_CONFIG& config, UnblockPinController::Purpose purpose) {
+    return purpose == UnblockPinController::Purpose::FirstPin
+               ? UnblockPinOperation::needsOfficerForFirstPin(config)
+               : UnblockPinOperation::canUnblock(config);
+}
+
 // Read before the dialog, so that no key list is held while it is open.
-std::optional<BlockedKey> readKey(const KeyOperationContext& context, uint32_t slotID) {
+std::optional<KeyForOfficer> readKey(const KeyOperationContext& context, uint32_t slotID,
+                                     UnblockPinController::Purpose purpose) {
     const KeyOperationContext::TokenItem item = context.LookupTokenItem(slotID);
-    if (!item || !UnblockPinOperation::canUnblock(item->GetTokenInfo()->m_devConfig)) {
+    if (!item || !offered(item->GetTokenInfo()->m_devConfig, purpose)) {
         return std::nullopt;
     }
     const _S_DEV_CONFIG& config = item->GetTokenInfo()->m_devConfig;
-    return BlockedKey{ChosenKey(*item),
-                      {QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString()),
-                       QString::fromUtf8(item->GetTokenInfo()->GetSerialNum().GetString()),
-                       pinLength(config.appInfoRW.p11Info.minPinLen, kDefaultMinPinLength),
-                       pinLength(config.appInfoRW.p11Info.maxPinLen, kDefaultMaxPinLength),
-                       config.soPinAttr.bRemainTries}};
+    return KeyForOfficer{ChosenKey(*item),
+                         {QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString()),
+                          QString::fromUtf8(item->GetTokenInfo()->GetSerialNum().GetString()),
+                          pinLength(config.appInfoRW.p11Info.minPinLen, kDefaultMinPinLength),
+                          pinLength(config.appInfoRW.p11Info.maxPinLen, kDefaultMaxPinLength),
+                          config.soPinAttr.bRemainTries}};
+}
+
+// The messages after the dialog, by what the officer PIN was for.
+struct OutcomeTexts {
+    const char* caption;
+    const char* success;
+    const char* officerBlocked;
+    const char* failed;
+};
+
+OutcomeTexts outcomeTextsFor(UnblockPinController::Purpose purpose) {
+    if (purpose == UnblockPinController::Purpose::FirstPin) {
+        return {"STR_ID_SETPIN", "FirstPin_Success", "FirstPin_Officer_Blocked", "FirstPin_Failed"};
+    }
+    return {"InitPin_Windows_Caption", "UnblockPin_Success", "UnblockPin_Officer_Blocked",
+            "UnblockPin_Failed"};
 }
 
 }  // namespace
@@ -72,25 +95,39 @@ bool UnblockPinOperation::canUnblock(const _S_DEV_CONFIG& config) {
     return blocked && config.soPinAttr.bNeverSet != 1;
 }
 
+bool UnblockPinOperation::needsOfficerForFirstPin(const _S_DEV_CONFIG& config) {
+    return config.userPinAttr.bNeverSet == 1 &&
+           !ITokenService::Current().Supports(ITokenService::Feature::UserSetsFirstPin);
+}
+
 void UnblockPinOperation::btnInitPin() {
     WEX_TRACE(&g_MivraToolTrace, 5, "\n\n+++++++++++++btnInitPin\n\n");
-    const uint32_t slotID = m_context.selectedSlotID();
-    const std::optional<BlockedKey> key = readKey(m_context, slotID);
+    run(m_context.selectedSlotID(), Purpose::Unblock);
+}
+
+void UnblockPinOperation::setFirstPin(uint32_t slotID) {
+    run(slotID, Purpose::FirstPin);
+}
+
+void UnblockPinOperation::run(uint32_t slotID, Purpose purpose) {
+    const std::optional<KeyForOfficer> key = readKey(m_context, slotID, purpose);
     if (!key) {
         return;
     }
     const QString lang = m_context.lang();
-    PadMessage message(lang, XOV_KEY("InitPin_Windows_Caption"));
+    const OutcomeTexts texts = outcomeTextsFor(purpose);
+    PadMessage message(lang, texts.caption);
     if (key->facts.officerTries == 0) {
-        message.show(XOV_KEY("UnblockPin_Officer_Blocked"), true);
+        message.show(texts.officerBlocked, true);
         return;
     }
     m_dialog = std::make_unique<UnblockPinController>(m_context.dialogParent());
     m_dialog->closeWhenKeyPulled(m_context.slotDialogs());
-    m_dialog->initParam(
-        lang, slotID, key->facts, [&key](const QByteArray& officerPin, const QByteArray& newPin) {
-            return unblock(key->chosen, officerPin, newPin, key->facts.officerTries);
-        });
+    m_dialog->initParam(lang, slotID, key->facts, purpose,
+                        [&key](const QByteArray& officerPin, const QByteArray& newPin) {
+                            return unblock(key->chosen, officerPin, newPin,
+                                           key->facts.officerTries);
+                        });
     const bool ended = m_dialog->runModalDialog() == 1;
     const Outcome outcome = m_dialog->outcome();
     m_dialog.reset();
@@ -99,13 +136,13 @@ void UnblockPinOperation::btnInitPin() {
     }
     switch (outcome) {
         case Outcome::Unblocked:
-            message.show(XOV_KEY("UnblockPin_Success"));
+            message.show(texts.success);
             break;
         case Outcome::OfficerBlocked:
-            message.show(XOV_KEY("UnblockPin_Officer_Blocked"), true);
+            message.show(texts.officerBlocked, true);
             break;
         default:
-            message.show(XOV_KEY("UnblockPin_Failed"));
+            message.show(texts.failed);
             break;
     }
     m_context.refreshUKey(slotID);
