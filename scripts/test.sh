@@ -45,12 +45,14 @@ run_tests() {
 
 phase "dependencies" "$root/scripts/deps.sh" test
 
-# The sanitizer and fuzz trees keep line tables only (enough for every report's stack) and link
-# with lld: full debug information made most of their compile and link time.
+# Every tree keeps line tables only (enough for every report's stack) and links with lld: full
+# debug information made a third of a tree's compile and link time, and the package strips it
+# anyway. lld gives no build id unless asked; Debian's tools expect one.
+link="-fuse-ld=lld -Wl,--build-id=sha1"
 lean=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
       -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
-      -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
-      -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+      "-DCMAKE_EXE_LINKER_FLAGS=$link" "-DCMAKE_SHARED_LINKER_FLAGS=$link"
+      "-DCMAKE_MODULE_LINKER_FLAGS=$link")
 
 tsan=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DUKEY_SANITIZE=thread -DUKEY_BUILD_BENCH=OFF "${lean[@]}")
 phase "ThreadSanitizer build" build_tree "$root/build-tsan" token_model_stress_tests "${tsan[@]}"
@@ -69,7 +71,7 @@ phase "AddressSanitizer build" build_tree "$root/build-asan" "" "${asan[@]}"
 phase "AddressSanitizer tests" run_tests "$root/build-asan"
 
 # The plain tree also makes the package, so it installs under /usr as Debian's packages do.
-plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr)
+plain=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr "${lean[@]}")
 phase "plain build" build_tree "$root/build-test" "" "${plain[@]}"
 phase "plain tests" run_tests "$root/build-test"
 
