@@ -142,7 +142,7 @@ TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
     QString prompt;
     ModalDriver modals;
     modals
-        .then(press)  // the alert a key without a PIN brings
+        .then(press)  // the alert that announces setting a PIN
         .then([&](QWidget* dialog) {
             const auto* promptLabel = dialog->findChild<QLabel*>(QStringLiteral("_prompt"));
             ASSERT_NE(promptLabel, nullptr)
@@ -155,7 +155,9 @@ TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
         })
         .then(press);
     choose(keyBox(), keyBox()->findText(QStringLiteral("gamma"), Qt::MatchContains));
-    ASSERT_TRUE(modals.waitForAll());
+    // Set PIN; when gamma came first after the refresh, its alert is up already and the
+    // button raises that one.
+    ASSERT_NO_FATAL_FAILURE(clickThrough("mBtnChangePin", modals));
     EXPECT_EQ(prompt, text("FirstPin_Prompt"));
     EXPECT_EQ(modals.seen().last(),
               text("STR_ID_SETPIN") + QLatin1Char('|') + text("FirstPin_Success"));
