@@ -136,8 +136,6 @@ TEST_F(StandardWindowTest, EcCertificateOpensTheDetailsViewerThatSavesIt) {
 TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
     ASSERT_NO_FATAL_FAILURE(openWindow(2));
     ASSERT_TRUE(SoftHsmTokens::makeTokenWithoutUserPin("gamma"));
-    // SoftHSM2 shows a token another process made once Refresh starts the module anew.
-    ASSERT_NO_FATAL_FAILURE(refreshUntil(3));
     const char* firstPin = "13572468";
     QString prompt;
     ModalDriver modals;
@@ -154,10 +152,17 @@ TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
             ModalDriver::accept(dialog);
         })
         .then(press);
-    choose(keyBox(), keyBox()->findText(QStringLiteral("gamma"), Qt::MatchContains));
-    // Set PIN; when gamma came first after the refresh, its alert is up already and the
-    // button raises that one.
-    ASSERT_NO_FATAL_FAILURE(clickThrough("mBtnChangePin", modals));
+    // SoftHSM2 shows a token another process made once Refresh starts the module anew.
+    ASSERT_NO_FATAL_FAILURE(refreshUntil(3));
+    // Which token comes first follows SoftHSM2's random serial numbers; a refresh that
+    // chooses a key without a PIN brings the alert by itself.
+    const int gamma = keyBox()->findText(QStringLiteral("gamma"), Qt::MatchContains);
+    if (keyBox()->currentIndex() == gamma) {
+        ASSERT_TRUE(modals.waitForAll());
+    } else {
+        choose(keyBox(), gamma);
+        ASSERT_NO_FATAL_FAILURE(clickThrough("mBtnChangePin", modals));
+    }
     EXPECT_EQ(prompt, text("FirstPin_Prompt"));
     EXPECT_EQ(modals.seen().last(),
               text("STR_ID_SETPIN") + QLatin1Char('|') + text("FirstPin_Success"));
