@@ -65,23 +65,35 @@ uint32_t CStandardTokenService::ContextInit() {
     std::lock_guard guard(m_signals->lock);
     if (!m_bKnown) {
         m_bKnown = ReadTokens(&m_known) == 0;
-        CK_SLOT_ID slot = 0;
-        const CK_RV rv = module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr);
-        if (m_bKnown && (rv == CKR_OK || rv == CKR_NO_EVENT)) {
-            m_signals->bBlockingWait = true;
-            std::thread(&CStandardTokenService::ModuleWaiter, module, m_signals).detach();
+        if (m_bKnown) {
+            StartWaiter(module);
         }
     }
     return m_bKnown ? 0u : static_cast<uint32_t>(TOKEN_ERR_DEVICE);
 }
 
+void CStandardTokenService::StartWaiter(CK_FUNCTION_LIST_PTR module) {
+    CK_SLOT_ID slot = 0;
+    const CK_RV rv = module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr);
+    if (rv == CKR_OK || rv == CKR_NO_EVENT) {
+        // An event the probe took is read as a change, so that none is lost.
+        m_signals->bSlotEvent = rv == CKR_OK;
+        m_signals->bBlockingWait = true;
+        std::thread(&CStandardTokenService::ModuleWaiter, module, m_signals, ++m_signals->waiter)
+            .detach();
+    }
+}
+
 void CStandardTokenService::ModuleWaiter(CK_FUNCTION_LIST_PTR module,
-                                         std::shared_ptr<Signals> shared) {
+                                         std::shared_ptr<Signals> shared, uint64_t waiter) {
     for (;;) {
         CK_SLOT_ID slot = 0;
         const CK_RV rv = module->C_WaitForSlotEvent(0, &slot, nullptr);
         {
             std::lock_guard guard(shared->lock);
+            if (shared->waiter != waiter) {
+                return;  // the module was initialised again and has a newer waiter
+            }
             // A module that cannot wait after all (no reader service, for one) is polled.
             shared->bSlotEvent = rv == CKR_OK;
             shared->bBlockingWait = rv == CKR_OK;
@@ -337,9 +349,15 @@ uint32_t CStandardTokenService::Reinitialise() {
     if (module == nullptr) {
         return TOKEN_ERR_DEVICE;
     }
-    // Sessions and logins end; the key model opens new ones as it needs them.
+    // Sessions and logins end; the key model opens new ones as it needs them. The waiter
+    // of the finalised module ends, so a new one follows the new initialisation.
     (void)module->C_Finalize(nullptr);
-    return static_cast<uint32_t>(module->C_Initialize(nullptr));
+    const CK_RV rv = module->C_Initialize(nullptr);
+    if (rv == CKR_OK) {
+        std::lock_guard guard(m_signals->lock);
+        StartWaiter(module);
+    }
+    return static_cast<uint32_t>(rv);
 }
 
 bool CStandardTokenService::Supports(Feature /*feature*/) const {

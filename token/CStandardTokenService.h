@@ -74,10 +74,17 @@ private:
         std::deque<_S_EVENT_INFO> pending;
         bool bSlotEvent = false;
         bool bBlockingWait = false;
+        // The waiter that speaks for the module now; one of an earlier initialisation ends
+        // without a word.
+        uint64_t waiter = 0;
     };
-    // Blocks in C_WaitForSlotEvent for the life of the process, signalling each slot event;
-    // ends, and leaves the service to its poll, once the module fails to wait.
-    static void ModuleWaiter(CK_FUNCTION_LIST_PTR module, std::shared_ptr<Signals> shared);
+    // Starts a waiter when the module can wait for slot events; the caller holds the
+    // signals' lock.
+    void StartWaiter(CK_FUNCTION_LIST_PTR module);
+    // Blocks in C_WaitForSlotEvent, signalling each slot event; ends, and leaves the service
+    // to its poll, once the module fails to wait (unless a newer waiter took over).
+    static void ModuleWaiter(CK_FUNCTION_LIST_PTR module, std::shared_ptr<Signals> shared,
+                             uint64_t waiter);
 
     const std::string m_modulePath;
     const std::shared_ptr<Signals> m_signals = std::make_shared<Signals>();

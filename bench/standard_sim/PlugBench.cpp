@@ -1,6 +1,6 @@
 // Plug to arrival event on the simulator: the time from a key's plug until the token
-// service's wait hands back its arrival, through the standard service's slot poll and
-// through the maker's library.
+// service's wait hands back its arrival, through the standard service's slot event wait
+// (C_WaitForSlotEvent of the simulator's module) and through the maker's library.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -4,11 +4,13 @@
 #include "sim/p11/P11Module.h"
 #include "sim/p11/P11SessionCalls.h"
 #include "sim/p11/P11SlotCalls.h"
+#include "sim/p11/P11SlotEvents.h"
 
 using ukeysim::p11::P11Guard;
 using ukeysim::p11::P11Module;
 using ukeysim::p11::P11SessionCalls;
 using ukeysim::p11::P11SlotCalls;
+using ukeysim::p11::P11SlotEvents;
 
 P11_EXPORT CK_RV C_Initialize(CK_VOID_PTR initArgs) {
     return P11Guard::runUninitialised([&] { return P11Module::instance().initialise(initArgs); });
@@ -106,4 +108,8 @@ P11_EXPORT CK_RV C_GetFunctionStatus(CK_SESSION_HANDLE session) {
 P11_EXPORT CK_RV C_CancelFunction(CK_SESSION_HANDLE session) {
     return P11Guard::run(
         [&] { return P11SessionCalls(P11Module::instance()).functionStatus(session); });
+}
+
+P11_EXPORT CK_RV C_WaitForSlotEvent(CK_FLAGS flags, CK_SLOT_ID_PTR slot, CK_VOID_PTR reserved) {
+    return P11SlotEvents::wait(flags, slot, reserved);
 }

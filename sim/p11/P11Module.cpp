@@ -1,6 +1,7 @@
 #include "sim/p11/P11Module.h"
 
 #include "sim/p11/P11Error.h"
+#include "sim/p11/P11SlotEvents.h"
 #include "sim/store/LoginRegistry.h"
 
 namespace ukeysim::p11 {
@@ -39,6 +40,7 @@ CK_RV P11Module::initialise(CK_VOID_PTR initArgs) {
         return CKR_CRYPTOKI_ALREADY_INITIALIZED;
     }
     m_store.emplace(KeyStore::defaultPath());
+    ++m_generation;
     return CKR_OK;
 }
 
@@ -51,6 +53,8 @@ CK_RV P11Module::finalise(CK_VOID_PTR reserved) {
     m_cache.clear();
     LoginRegistry::instance().clear();
     m_store.reset();
+    ++m_generation;
+    P11SlotEvents::endWaits();
     return CKR_OK;
 }
 

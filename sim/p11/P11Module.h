@@ -4,6 +4,8 @@
 
 #include "contract/Pkcs11.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +27,9 @@ public:
     CK_RV finalise(CK_VOID_PTR reserved);
     // Throws CKR_CRYPTOKI_NOT_INITIALIZED.
     void requireInitialised() const;
+    // Changes with every C_Initialize and C_Finalize; read without the lock by a slot event
+    // wait, to tell that the module it began in was finalised.
+    uint64_t generation() const { return m_generation.load(); }
 
     KeyStore& store() { return *m_store; }
     P11SessionTable& sessions() { return m_sessions; }
@@ -39,6 +44,7 @@ private:
     P11SessionTable m_sessions;
     P11ObjectHandles m_handles;
     P11KeyCache m_cache;
+    std::atomic<uint64_t> m_generation{0};
 };
 
 }  // namespace ukeysim::p11

@@ -127,25 +127,32 @@ bool TokenEventStream::wait(_S_EVENT_INFO& event) {
         return false;
     }
     for (;;) {
-        {
-            const std::lock_guard lock(m_mutex);
-            drainLocked();
-            // Events already taken go first: a rescan may fail while the store is refused.
-            if (m_queue.empty() && m_rescanDue && isWatchingLocked()) {
-                rescanLocked();
-                m_rescanDue = false;
-            }
-            if (!m_queue.empty()) {
-                event = m_queue.front();
-                m_queue.pop_front();
-                return true;
-            }
-            if (!isWatchingLocked()) {
-                return false;
-            }
+        const Take took = tryTake(event);
+        if (took != Take::None) {
+            return took == Take::Taken;
         }
         blockUntilReadable();
     }
+}
+
+TokenEventStream::Take TokenEventStream::tryTake(_S_EVENT_INFO& event) {
+    const std::lock_guard lock(m_mutex);
+    return takeLocked(event);
+}
+
+TokenEventStream::Take TokenEventStream::takeLocked(_S_EVENT_INFO& event) {
+    drainLocked();
+    // Events already taken go first: a rescan may fail while the store is refused.
+    if (m_queue.empty() && m_rescanDue && isWatchingLocked()) {
+        rescanLocked();
+        m_rescanDue = false;
+    }
+    if (!m_queue.empty()) {
+        event = m_queue.front();
+        m_queue.pop_front();
+        return Take::Taken;
+    }
+    return isWatchingLocked() ? Take::None : Take::Unwatched;
 }
 
 void TokenEventStream::blockUntilReadable() const {

@@ -32,6 +32,10 @@ public:
     // folders went away and every event they left was taken. Throws StoreError when a
     // rescan finds the store refused.
     bool wait(_S_EVENT_INFO& event);
+    // Takes an event without blocking: Taken, None when there is none now, or Unwatched
+    // when the watched folders went away.
+    enum class Take { Taken, None, Unwatched };
+    Take tryTake(_S_EVENT_INFO& event);
 
     TokenEventStream(const TokenEventStream&) = delete;
     TokenEventStream& operator=(const TokenEventStream&) = delete;
@@ -41,6 +45,7 @@ private:
     // The one instance lives as long as the process (see instance()).
     ~TokenEventStream() = delete;
 
+    Take takeLocked(_S_EVENT_INFO& event);
     bool isWatchingLocked() const;
     void dropWatchesLocked();
     bool addWatchesLocked(const std::filesystem::path& storeFolder);

@@ -7,6 +7,7 @@ namespace ukeysim::testing {
 std::string rvName(CK_RV rv) {
     static const std::map<CK_RV, std::string> names = {
         {CKR_OK, "CKR_OK"},
+        {CKR_NO_EVENT, "CKR_NO_EVENT"},
         {CKR_HOST_MEMORY, "CKR_HOST_MEMORY"},
         {CKR_SLOT_ID_INVALID, "CKR_SLOT_ID_INVALID"},
         {CKR_GENERAL_ERROR, "CKR_GENERAL_ERROR"},

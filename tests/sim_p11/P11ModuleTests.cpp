@@ -1,5 +1,7 @@
 // Function list, initialisation, slots, tokens and sessions.
+#include <algorithm>
 #include <cstring>
+#include <future>
 
 #include "tests/sim_p11/P11Fixtures.h"
 
@@ -108,7 +110,44 @@ TEST(P11InitialiseTest, EveryOtherEntryNeedsAnInitialisedModule) {
 TEST_F(P11ModuleTest, UnsupportedEntriesSaySoOnceInitialised) {
     EXPECT_CKR(CKR_FUNCTION_NOT_SUPPORTED, m_f->C_InitToken(m_slot, nullptr, 0, nullptr));
     EXPECT_CKR(CKR_FUNCTION_NOT_SUPPORTED, m_f->C_DigestInit(1, nullptr));
-    EXPECT_CKR(CKR_FUNCTION_NOT_SUPPORTED, m_f->C_WaitForSlotEvent(0, nullptr, nullptr));
+}
+
+// Slot events come from the store: a key plugged or pulled by anyone, taken at once with
+// CKF_DONT_BLOCK or waited for, and a wait ends when the module is finalised.
+TEST_F(P11ModuleTest, SlotEventsFollowThePlugsAndPullsOfTheStore) {
+    CK_SLOT_ID slot = 0;
+    int reserved = 0;
+    EXPECT_CKR(CKR_ARGUMENTS_BAD, m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, nullptr, nullptr));
+    EXPECT_CKR(CKR_ARGUMENTS_BAD, m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, &reserved));
+    EXPECT_CKR(CKR_NO_EVENT, m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr));
+
+    // Writing the new key and plugging it may be two events, both of its slot.
+    const uint32_t k2 = m_temp.createKey("k2");
+    std::vector<CK_SLOT_ID> events;
+    while (m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr) == CKR_OK) {
+        events.push_back(slot);
+    }
+    EXPECT_FALSE(events.empty());
+    EXPECT_EQ(std::count(events.begin(), events.end(), k2), std::ssize(events));
+
+    std::future<CK_RV> pulled =
+        std::async(std::launch::async, [&] { return m_f->C_WaitForSlotEvent(0, &slot, nullptr); });
+    ASSERT_TRUE(m_temp.store().pull("k2"));
+    ASSERT_CKR(CKR_OK, pulled.get());
+    EXPECT_EQ(slot, k2);
+    while (m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr) == CKR_OK) {
+        EXPECT_EQ(slot, k2);
+    }
+
+    std::future<CK_RV> finalised = std::async(std::launch::async, [&] {
+        CK_SLOT_ID ignored = 0;
+        return m_f->C_WaitForSlotEvent(0, &ignored, nullptr);
+    });
+    // The wait may begin before or after the finalising; either way it ends.
+    ASSERT_CKR(CKR_OK, m_f->C_Finalize(nullptr));
+    EXPECT_CKR(CKR_CRYPTOKI_NOT_INITIALIZED, finalised.get());
+    ASSERT_CKR(CKR_OK, m_f->C_Initialize(nullptr));
+    EXPECT_CKR(CKR_NO_EVENT, m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr));
 }
 
 TEST(P11InitialiseTest, ArgumentsAndStateAreChecked) {

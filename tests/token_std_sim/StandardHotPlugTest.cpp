@@ -62,4 +62,18 @@ TEST_F(StandardHotPlugTest, PlugPullAndSwapComeAsArrivalsAndRemovals) {
     EXPECT_EQ(count, 0u);
 }
 
+// Refresh initialises the module anew, which ends the wait begun before; plugs are still
+// followed afterwards.
+TEST_F(StandardHotPlugTest, PlugsAreFollowedAfterTheModuleIsInitialisedAgain) {
+    keys.createKey("first", false);
+    // The module may still be initialised over the store of an earlier case in this process.
+    ASSERT_EQ(service.Reinitialise(), 0u);
+    ASSERT_EQ(service.ContextInit(), 0u);
+    ASSERT_EQ(service.Reinitialise(), 0u);
+    keys.store().plug("first");
+    const _S_EVENT_INFO arrival = next();
+    EXPECT_EQ(arrival.dwEventType, static_cast<uint32_t>(SLOT_DEVICEARRIVAL));
+    EXPECT_EQ(serialIn(arrival.dwSlotID), keys.store().readKey("first").serial);
+}
+
 }  // namespace
