@@ -89,17 +89,20 @@ void CStandardTokenService::ModuleWaiter(CK_FUNCTION_LIST_PTR module,
     for (;;) {
         CK_SLOT_ID slot = 0;
         const CK_RV rv = module->C_WaitForSlotEvent(0, &slot, nullptr);
+        bool current = false;
         {
             std::lock_guard guard(shared->lock);
-            if (shared->waiter != waiter) {
-                return;  // the module was initialised again and has a newer waiter
+            current = shared->waiter == waiter;
+            // An event is passed on even by a waiter that a newer one replaced: it may have
+            // begun waiting in the new initialisation and taken the event from it.
+            shared->bSlotEvent = shared->bSlotEvent || rv == CKR_OK;
+            if (current) {
+                // A module that cannot wait after all (no reader service, for one) is polled.
+                shared->bBlockingWait = rv == CKR_OK;
             }
-            // A module that cannot wait after all (no reader service, for one) is polled.
-            shared->bSlotEvent = rv == CKR_OK;
-            shared->bBlockingWait = rv == CKR_OK;
         }
         shared->wake.notify_all();
-        if (rv != CKR_OK) {
+        if (rv != CKR_OK || !current) {
             return;
         }
     }

@@ -38,6 +38,10 @@ CK_RV take(TokenEventStream& stream, CK_FLAGS flags, uint64_t generation, CK_SLO
             took = TokenEventStream::Take::Unwatched;
         }
         if (P11Module::instance().generation() != generation) {
+            // The event belongs to the waits of the new initialisation.
+            if (took == TokenEventStream::Take::Taken && event.dwSlotID != kWakeSlot) {
+                stream.append(event);
+            }
             return CKR_CRYPTOKI_NOT_INITIALIZED;
         }
         if (took == TokenEventStream::Take::None) {

@@ -113,10 +113,12 @@ bool TokenEventStream::addWatchesLocked(const std::filesystem::path& storeFolder
 }
 
 void TokenEventStream::append(const _S_EVENT_INFO& event) {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_queue.push_back(event);
-    }
+    const std::lock_guard lock(m_mutex);
+    m_queue.push_back(event);
+    signalLocked();
+}
+
+void TokenEventStream::signalLocked() const {
     const uint64_t one = 1;
     // A full counter still wakes the waiter, so a failed write loses nothing.
     [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
@@ -150,6 +152,10 @@ TokenEventStream::Take TokenEventStream::takeLocked(_S_EVENT_INFO& event) {
     if (!m_queue.empty()) {
         event = m_queue.front();
         m_queue.pop_front();
+        // Another waiter may have slept through the wake that announced what is left.
+        if (!m_queue.empty()) {
+            signalLocked();
+        }
         return Take::Taken;
     }
     return isWatchingLocked() ? Take::None : Take::Unwatched;

@@ -59,6 +59,8 @@ private:
     void reportLocked(std::set<uint32_t> now);
     void pushLocked(uint32_t type, uint32_t slotId);
     void blockUntilReadable() const;
+    // Wakes the waiters through the eventfd.
+    void signalLocked() const;
 
     std::mutex m_mutex;
     std::deque<_S_EVENT_INFO> m_queue;
