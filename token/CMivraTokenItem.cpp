@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint32_t kNameListSize = 5120;
-constexpr uint32_t kNoPinpadEntry = 0xE011FFFF;
 
 // The wrapper takes names as byte ranges it only reads.
 tag_H_DATA DataOf(std::span<const uint8_t> bytes) {
