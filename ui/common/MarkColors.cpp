@@ -46,3 +46,8 @@ QColor MarkColors::forBackground(Kind kind, const QColor& background) {
                ? shades.onLight
                : shades.onDark;
 }
+
+QPalette MarkColors::marked(Kind kind, QPalette palette) {
+    palette.setColor(QPalette::WindowText, forBackground(kind, palette.color(QPalette::Window)));
+    return palette;
+}

@@ -263,15 +263,9 @@ void MivraToolsController::showPinState() {
     const PinStateLine line =
         item ? PinStateLine(item->GetTokenInfo()->m_devConfig, _lang) : PinStateLine();
     m_ui->pinStateLabel->setText(line.text());
-    // A palette colour rather than a style sheet: the label keeps the theme's look, dark
-    // or light.
-    QPalette palette = QApplication::palette(m_ui->pinStateLabel);
-    if (line.isWarning()) {
-        palette.setColor(
-            QPalette::WindowText,
-            MarkColors::forBackground(MarkColors::Kind::Error, palette.color(QPalette::Window)));
-    }
-    m_ui->pinStateLabel->setPalette(palette);
+    const QPalette palette = QApplication::palette(m_ui->pinStateLabel);
+    m_ui->pinStateLabel->setPalette(
+        line.isWarning() ? MarkColors::marked(MarkColors::Kind::Error, palette) : palette);
     setCheckButtonsEnabled();
 }
 

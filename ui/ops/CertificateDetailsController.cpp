@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QPalette>
 #include <QSaveFile>
 #include <QStyle>
 
@@ -99,14 +98,12 @@ void CertificateDetailsController::showValidity(const X509* cert) {
             break;
     }
     m_ui->validityLabel->setText(text);
-    QPalette palette = QApplication::palette(m_ui->validityLabel);
     const MarkColors::Kind kind =
         mark.status() == CertValidity::Status::Valid      ? MarkColors::Kind::Good
         : mark.status() == CertValidity::Status::Expiring ? MarkColors::Kind::Warning
                                                           : MarkColors::Kind::Error;
-    palette.setColor(QPalette::WindowText,
-                     MarkColors::forBackground(kind, palette.color(QPalette::Window)));
-    m_ui->validityLabel->setPalette(palette);
+    m_ui->validityLabel->setPalette(
+        MarkColors::marked(kind, QApplication::palette(m_ui->validityLabel)));
     markValidUntilRow(mark);
 }
 

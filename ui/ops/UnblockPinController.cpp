@@ -1,7 +1,6 @@
 #include "ui/ops/UnblockPinController.h"
 
 #include <QDialog>
-#include <QPalette>
 #include <QRegularExpressionValidator>
 
 #include "contract/XOVLocalized.h"
@@ -59,12 +58,7 @@ void UnblockPinController::loadInterface(QDialog* window) {
     m_ui->setupUi(window);
     connect(m_ui->_done, &QPushButton::clicked, this, &UnblockPinController::done);
     connect(m_ui->_cancel, &QPushButton::clicked, this, &UnblockPinController::cancel);
-    QPalette palette = m_ui->_error->palette();
-    // Readable on a dark theme too.
-    palette.setColor(
-        QPalette::WindowText,
-        MarkColors::forBackground(MarkColors::Kind::Error, palette.color(QPalette::Window)));
-    m_ui->_error->setPalette(palette);
+    m_ui->_error->setPalette(MarkColors::marked(MarkColors::Kind::Error, m_ui->_error->palette()));
 }
 
 void UnblockPinController::awakeFromNib() {

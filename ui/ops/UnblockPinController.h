@@ -1,9 +1,9 @@
 // The dialog in which the officer PIN sets the user PIN: it unblocks a blocked PIN, or gives
 // the first PIN to a key whose users cannot set it themselves. It asks for the officer PIN
-// and the new PIN twice, and shows the officer PIN's remaining tries. OK checks the entries, then hands them to the unblock
-// function; a wrong officer PIN or a refused new PIN is said in the dialog, which stays
-// open for another try. Every other outcome closes it with dialogReturn 1, and the caller
-// says what happened. The entries go with the dialog.
+// and the new PIN twice, and shows the officer PIN's remaining tries. OK checks the entries,
+// then hands them to the unblock function; a wrong officer PIN or a refused new PIN is said
+// in the dialog, which stays open for another try. Every other outcome closes it with dialogReturn
+// 1, and the caller says what happened. The entries go with the dialog.
 #pragma once
 
 #include <QByteArray>
