@@ -353,11 +353,12 @@ uint32_t CStandardTokenService::Reinitialise() {
         return TOKEN_ERR_DEVICE;
     }
     // Sessions and logins end; the key model opens new ones as it needs them. The waiter
-    // of the finalised module ends, so a new one follows the new initialisation.
+    // of the finalised module ends, so a new one follows the new initialisation; before the
+    // first ContextInit there is none, and that call starts it.
     (void)module->C_Finalize(nullptr);
     const CK_RV rv = module->C_Initialize(nullptr);
-    if (rv == CKR_OK) {
-        std::lock_guard guard(m_signals->lock);
+    std::lock_guard guard(m_signals->lock);
+    if (rv == CKR_OK && m_bKnown) {
         StartWaiter(module);
     }
     return static_cast<uint32_t>(rv);
