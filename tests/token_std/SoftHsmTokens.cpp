@@ -7,44 +7,12 @@
 #include "ToolRun.h"
 #include "token/CStandardTokenService.h"
 
-std::filesystem::path SoftHsmTokens::s_folder;
-
-void SoftHsmTokens::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ukey-softhsm-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    s_folder = pattern;
-    const ToolRun made =
-        ToolRun::run({"sh", SOFTHSM_TOKENS_SCRIPT, s_folder.string(), SOFTHSM2_MODULE_PATH});
-    ASSERT_EQ(made.status, 0) << "the SoftHSM2 tokens could not be made";
-    setenv("SOFTHSM2_CONF", (s_folder / "softhsm2.conf").c_str(), 1);
-    ITokenService::Use(std::make_unique<CStandardTokenService>(SOFTHSM2_MODULE_PATH));
-}
-
-void SoftHsmTokens::TearDown() {
-    std::error_code ignored;
-    std::filesystem::remove_all(s_folder, ignored);
-}
-
 namespace {
 
 ToolRun listObjects(const std::string& label, const std::string& pin) {
     return ToolRun::run({"pkcs11-tool", "--module", SOFTHSM2_MODULE_PATH, "--token-label", label,
                          "--login", "--pin", pin, "--list-objects"});
 }
-
-}  // namespace
-
-std::string SoftHsmTokens::clientObjects(const std::string& label, const std::string& pin) {
-    const ToolRun listed = listObjects(label, pin);
-    return listed.status == 0 ? listed.output : std::string();
-}
-
-bool SoftHsmTokens::clientLogsIn(const std::string& label, const std::string& pin) {
-    // A token without objects lists nothing: the exit status tells the login.
-    return listObjects(label, pin).status == 0;
-}
-
-namespace {
 
 // The id of the slot whose token is not initialised, from pkcs11-tool's --list-slots (a
 // "Slot N (0xID): ..." line, then the token's lines); empty when there is none.
@@ -66,6 +34,34 @@ std::string freeSlot() {
 }
 
 }  // namespace
+
+std::filesystem::path SoftHsmTokens::s_folder;
+
+void SoftHsmTokens::SetUp() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ukey-softhsm-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    s_folder = pattern;
+    const ToolRun made =
+        ToolRun::run({"sh", SOFTHSM_TOKENS_SCRIPT, s_folder.string(), SOFTHSM2_MODULE_PATH});
+    ASSERT_EQ(made.status, 0) << "the SoftHSM2 tokens could not be made";
+    setenv("SOFTHSM2_CONF", (s_folder / "softhsm2.conf").c_str(), 1);
+    ITokenService::Use(std::make_unique<CStandardTokenService>(SOFTHSM2_MODULE_PATH));
+}
+
+void SoftHsmTokens::TearDown() {
+    std::error_code ignored;
+    std::filesystem::remove_all(s_folder, ignored);
+}
+
+std::string SoftHsmTokens::clientObjects(const std::string& label, const std::string& pin) {
+    const ToolRun listed = listObjects(label, pin);
+    return listed.status == 0 ? listed.output : std::string();
+}
+
+bool SoftHsmTokens::clientLogsIn(const std::string& label, const std::string& pin) {
+    // A token without objects lists nothing: the exit status tells the login.
+    return listObjects(label, pin).status == 0;
+}
 
 bool SoftHsmTokens::makeTokenWithoutUserPin(const std::string& label) {
     const std::string slot = freeSlot();

@@ -25,17 +25,6 @@ protected:
         WAIT_UNTIL(pinState() == text("PinState_Blocked"));
     }
 
-    // Types the three entries and presses OK; the dialog may stay open.
-    static void submit(QWidget* dialog, const char* officer, const char* newPin,
-                       const char* confirm) {
-        for (const char* name : {"_officerPin", "_newPin", "_confirmPin"}) {
-            dialog->findChild<QLineEdit*>(QLatin1String(name))->clear();
-        }
-        ModalDriver::type(dialog, "_officerPin", QLatin1String(officer));
-        ModalDriver::type(dialog, "_newPin", QLatin1String(newPin));
-        ModalDriver::type(dialog, "_confirmPin", QLatin1String(confirm));
-        ModalDriver::accept(dialog);
-    }
     static QString labelText(QWidget* dialog, const char* name) {
         return dialog->findChild<QLabel*>(QLatin1String(name))->text();
     }
@@ -66,7 +55,7 @@ TEST_F(UnblockPinTest, OfficerPinUnblocksAndTheNewPinLogsInThroughAClient) {
         .then([&](QWidget* dialog) {
             keyName = dialog->findChild<QLineEdit*>(QStringLiteral("_keyValue"))->text();
             officerTries = labelText(dialog, "_officerTries");
-            submit(dialog, kOfficerPin, kNewPin, kNewPin);
+            submitOfficerPins(dialog, kOfficerPin, kNewPin, kNewPin);
         })
         .then(press);
     clickThrough("mBtnInit", modals);
@@ -104,12 +93,12 @@ TEST_F(UnblockPinTest, EntriesAreCheckedAndAWrongOfficerPinCountsDownToTheBank) 
     modals
         .then([&](QWidget* dialog) {
             for (const Entry& entry : refused) {
-                submit(dialog, entry.officer, entry.newPin, entry.confirm);
+                submitOfficerPins(dialog, entry.officer, entry.newPin, entry.confirm);
                 errors << labelText(dialog, "_error");
             }
             triesAfter = labelText(dialog, "_officerTries");
             // The last try of the officer PIN blocks it.
-            submit(dialog, "87654321", kNewPin, kNewPin);
+            submitOfficerPins(dialog, "87654321", kNewPin, kNewPin);
         })
         .then(press);
     clickThrough("mBtnInit", modals);

@@ -146,10 +146,7 @@ TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
             ASSERT_NE(promptLabel, nullptr)
                 << "not the officer PIN's dialog: " << dialog->windowTitle().toStdString();
             prompt = promptLabel->text();
-            ModalDriver::type(dialog, "_officerPin", QLatin1String(SoftHsmTokens::kOfficerPin));
-            ModalDriver::type(dialog, "_newPin", QLatin1String(firstPin));
-            ModalDriver::type(dialog, "_confirmPin", QLatin1String(firstPin));
-            ModalDriver::accept(dialog);
+            submitOfficerPins(dialog, SoftHsmTokens::kOfficerPin, firstPin, firstPin);
         })
         .then(press);
     // SoftHSM2 shows a token another process made once Refresh starts the module anew.

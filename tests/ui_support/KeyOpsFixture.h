@@ -42,6 +42,18 @@ protected:
             ModalDriver::accept(pad);
         };
     }
+    // Fills the officer PIN dialog's three entries anew and presses OK; the dialog may stay
+    // open.
+    static void submitOfficerPins(QWidget* dialog, const char* officer, const char* newPin,
+                                  const char* confirm) {
+        for (const char* name : {"_officerPin", "_newPin", "_confirmPin"}) {
+            dialog->findChild<QLineEdit*>(QLatin1String(name))->clear();
+        }
+        ModalDriver::type(dialog, "_officerPin", QLatin1String(officer));
+        ModalDriver::type(dialog, "_newPin", QLatin1String(newPin));
+        ModalDriver::type(dialog, "_confirmPin", QLatin1String(confirm));
+        ModalDriver::accept(dialog);
+    }
     static void press(QWidget* modal) { ModalDriver::accept(modal); }
     static void cancel(QWidget* modal) { ModalDriver::dismiss(modal); }
 
