@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-
 constexpr std::array<std::array<int, 12>, 2> kDaysInMonth{{
     {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+constexpr std::int64_t kSecondsPerDay = 86400;
+
 // Error codes of ASN1_TIME_get.
 enum : int {
     ASN1_TIME_OK = 0,

@@ -4,12 +4,6 @@
 
 #include "cert/ASN1_TIME_get.h"
 
-namespace {
-
-constexpr std::time_t kSecondsPerDay = 24 * 60 * 60;
-
-}  // namespace
-
 int CertValidity::warningDays() {
     bool isNumber = false;
     const int days = QSettings().value(QLatin1String(kWarningDaysSetting)).toInt(&isNumber);

@@ -21,9 +21,6 @@ struct ParamBldFree {
 struct ParamFree {
     void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
 };
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
 using BnPtr = std::unique_ptr<BIGNUM, BnFree>;
 
 BnPtr bignum(const Bytes& bytes) {
@@ -47,8 +44,7 @@ EvpPkeyPtr rsaFromParts(const AttributeMap& attributes,
         }
     }
     std::unique_ptr<OSSL_PARAM, ParamFree> built(OSSL_PARAM_BLD_to_param(bld.get()));
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(
-        EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     EVP_PKEY* key = nullptr;
     if (!built || !ctx || EVP_PKEY_fromdata_init(ctx.get()) != 1 ||
         EVP_PKEY_fromdata(ctx.get(), &key, selection, built.get()) != 1) {
@@ -90,8 +86,7 @@ bool P11KeyMaterial::isUsableExponent(const Bytes& publicExponent) {
 }
 
 EvpPkeyPtr P11KeyMaterial::generateRsa(unsigned long bits, const Bytes& publicExponent) {
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(
-        EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     const BnPtr exponent = bignum(publicExponent);
     EVP_PKEY* key = nullptr;
     if (!ctx || !exponent || EVP_PKEY_keygen_init(ctx.get()) != 1 ||

@@ -13,18 +13,14 @@ namespace {
 
 constexpr size_t kPkcs1Overhead = 11;
 
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
 struct MdCtxFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
 // A context for one raw key operation, set up by init and padded with PKCS#1 v1.5.
-PkeyCtxPtr pkcs1Context(EVP_PKEY* key, int (*init)(EVP_PKEY_CTX*)) {
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+EvpPkeyCtxPtr pkcs1Context(EVP_PKEY* key, int (*init)(EVP_PKEY_CTX*)) {
+    EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
     if (!ctx || init(ctx.get()) != 1 ||
         EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1) {
         throw P11Error(CKR_FUNCTION_FAILED);
@@ -109,7 +105,7 @@ Bytes P11Operation::sign(const Bytes& input) const {
         if (input.size() + kPkcs1Overhead > modulusBytes()) {
             throw P11Error(CKR_DATA_LEN_RANGE);
         }
-        const PkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_sign_init);
+        const EvpPkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_sign_init);
         if (EVP_PKEY_sign(ctx.get(), signature.data(), &length, input.data(), input.size()) != 1) {
             throw P11Error(CKR_FUNCTION_FAILED);
         }
@@ -132,7 +128,7 @@ CK_RV P11Operation::verify(std::span<const uint8_t> last,
     }
     int verdict = 0;
     if (digest() == nullptr) {
-        const PkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_verify_init);
+        const EvpPkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_verify_init);
         verdict = EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), input.data(),
                                   input.size());
     } else {
@@ -150,7 +146,7 @@ Bytes P11Operation::encrypt(const Bytes& input) const {
     if (input.size() + kPkcs1Overhead > modulusBytes()) {
         throw P11Error(CKR_DATA_LEN_RANGE);
     }
-    const PkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_encrypt_init);
+    const EvpPkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_encrypt_init);
     Bytes out(modulusBytes());
     size_t length = out.size();
     if (EVP_PKEY_encrypt(ctx.get(), out.data(), &length, input.data(), input.size()) != 1) {
@@ -164,7 +160,7 @@ Bytes P11Operation::decrypt(const Bytes& input) const {
     if (input.size() != modulusBytes()) {
         throw P11Error(CKR_ENCRYPTED_DATA_LEN_RANGE);
     }
-    const PkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_decrypt_init);
+    const EvpPkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_decrypt_init);
     Bytes out(modulusBytes());
     size_t length = out.size();
     if (EVP_PKEY_decrypt(ctx.get(), out.data(), &length, input.data(), input.size()) != 1) {
