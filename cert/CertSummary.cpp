@@ -1,31 +1,31 @@
 #include "cert/CertSummary.h"
 
-#include <climits>
+#include <optional>
 
 #include "cert/ASN1_TIME_get.h"
-#include "cert/CertDisplayFields.h"
-#include "cert/X509Ptr.h"
+#include "cert/CertOutline.h"
+#include "cert/iOSCertificationUtils.h"
 
 CertSummary CertSummary::fromDer(const std::uint8_t* der, std::size_t length) {
     CertSummary summary;
-    if (length > INT_MAX) {
-        return summary;
-    }
-    const X509Ptr cert(CertDisplayFields::parseCertData(der, static_cast<int>(length)));
-    if (!cert) {
+    const std::optional<CertOutline> outline = CertOutline::fromDer(der, length);
+    if (!outline) {
         return summary;
     }
     summary.m_decoded = true;
-    summary.m_subject = CertDisplayFields::getSubject(cert.get());
-    summary.m_issuer = CertDisplayFields::getIssuer(cert.get());
-    summary.m_startTime = CertDisplayFields::getStartTime(cert.get());
-    summary.m_endTime = CertDisplayFields::getEndTime(cert.get());
+    summary.m_subject = iOSCertificationUtils::commonName(outline->subject());
+    summary.m_issuer = iOSCertificationUtils::commonName(outline->issuer());
+    // A time that does not convert shows as the epoch, as the certificate view shows it.
     int notBeforeError = ASN1_TIME_OK;
     int notAfterError = ASN1_TIME_OK;
     summary.m_notBefore =
-        static_cast<std::time_t>(ASN1_TIME_get(X509_get0_notBefore(cert.get()), &notBeforeError));
+        static_cast<std::time_t>(ASN1_TIME_get(outline->notBefore(), &notBeforeError));
     summary.m_notAfter =
-        static_cast<std::time_t>(ASN1_TIME_get(X509_get0_notAfter(cert.get()), &notAfterError));
+        static_cast<std::time_t>(ASN1_TIME_get(outline->notAfter(), &notAfterError));
+    summary.m_startTime = iOSCertificationUtils::dateInFormat(
+        summary.m_notBefore, iOSCertificationUtils::kDisplayDateFormat);
+    summary.m_endTime = iOSCertificationUtils::dateInFormat(
+        summary.m_notAfter, iOSCertificationUtils::kDisplayDateFormat);
     summary.m_datesDecoded = notBeforeError == ASN1_TIME_OK && notAfterError == ASN1_TIME_OK;
     return summary;
 }

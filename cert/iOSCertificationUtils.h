@@ -34,9 +34,10 @@ public:
     static int getCertDN(QString* dn, const X509* cert);
     // A name written as getCertDN writes the subject, without its size limit.
     static QString nameText(const X509_NAME* name);
+    // The name's first common name, cut to kNameBufferSize - 1 bytes on a character boundary.
+    static QString commonName(const X509_NAME* name);
 
 private:
     static QByteArray nameBytes(const X509_NAME* name, qsizetype limit);
-    static QString commonName(const X509_NAME* name);
     static QString displayTime(const ASN1_TIME* time, int* err);
 };

@@ -11,6 +11,7 @@
 
 #include "cert/ASN1_TIME_get.h"
 #include "cert/CertDisplayFields.h"
+#include "cert/CertSummary.h"
 #include "cert/iOSCertificationUtils.h"
 
 namespace {
@@ -112,6 +113,19 @@ void BM_DisplayFieldsFromDer(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DisplayFieldsFromDer);
+
+// What the key list keeps of one certificate, from DER (names and dates decoded, not the key).
+void BM_SummaryFromDer(benchmark::State& state) {
+    const auto der = sampleCertificate();
+    if (der.empty()) {
+        state.SkipWithError("ca-certificates is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CertSummary::fromDer(der.data(), der.size()));
+    }
+}
+BENCHMARK(BM_SummaryFromDer);
 
 // The four display fields of an already decoded certificate (d2i dominates the above).
 void BM_DisplayFieldsDecoded(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include "OpenSslPtr.h"
 #include "ScopedTimeZone.h"
 #include "cert/CertDisplayFields.h"
+#include "cert/CertSummary.h"
 #include "tests/support/StressSize.h"
 
 namespace {
@@ -30,6 +31,16 @@ void expectSameAsOpenSsl(const X509* cert, const OpenSslCertText& reference) {
     QString dn;
     EXPECT_EQ(CertDisplayFields::getDN(cert, &dn), 0);
     EXPECT_EQ(dn, reference.dn);
+}
+
+// The key list decodes only names and dates; it must read them as the full decoding does.
+void expectSummaryOfFullDecoding(const std::vector<unsigned char>& der, const X509* cert) {
+    const CertSummary summary = CertSummary::fromDer(der.data(), der.size());
+    ASSERT_TRUE(summary.isDecoded());
+    EXPECT_EQ(summary.subject(), CertDisplayFields::getSubject(cert));
+    EXPECT_EQ(summary.issuer(), CertDisplayFields::getIssuer(cert));
+    EXPECT_EQ(summary.startTime(), CertDisplayFields::getStartTime(cert));
+    EXPECT_EQ(summary.endTime(), CertDisplayFields::getEndTime(cert));
 }
 
 std::vector<unsigned char> readDer(const QString& path, bool pem) {
@@ -82,6 +93,7 @@ TEST_F(ReferenceCertificates, CaCertificatesReadAsOpensslPrintsThem) {
         const X509Ptr cert(
             CertDisplayFields::parseCertData(der.data(), static_cast<int>(der.size())));
         ASSERT_TRUE(cert);
+        expectSummaryOfFullDecoding(der, cert.get());
         withoutCommonName += CertDisplayFields::getCN(cert.get()).isEmpty() ? 1 : 0;
         types.merge(subjectStringTypes(cert.get()));
         if (i % step == 0) {
@@ -131,6 +143,7 @@ TEST_F(ReferenceCertificates, Sm2CertificatesMadeByOpenssl) {
         EXPECT_TRUE(subjectStringTypes(cert.get()).count(c.nonAsciiType));
         EXPECT_EQ(ASN1_STRING_type(X509_get0_notAfter(cert.get())), V_ASN1_GENERALIZEDTIME);
         expectSameAsOpenSsl(cert.get(), *reference);
+        expectSummaryOfFullDecoding(der, cert.get());
         EXPECT_EQ(CertDisplayFields::getSubject(cert.get()), QStringLiteral("张三"));
     }
 }
