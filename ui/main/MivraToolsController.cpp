@@ -49,6 +49,12 @@ MivraToolsController::~MivraToolsController() {
 
 void MivraToolsController::showWindow() {
     if (!m_ui) {
+        // The first key list loads on the pool while the window is built; its display is
+        // queued to the main thread and so comes after the window's set-up.
+        pTokenList.store(nullptr);
+        observeNotifications();
+        NotificationCenter::defaultCenter().postNotification(
+            DeviceNotifications::kXOVDeviceRefresh);
         m_ui = std::make_unique<Ui::MivraTools>();
         m_ui->setupUi(this);
         XOVWindow::attach(this);
@@ -73,7 +79,6 @@ void MivraToolsController::awakeFromNib() {
     m_ui->tabView->setCurrentIndex(0);
     connect(m_ui->tabView, &QTabWidget::currentChanged, this, &MivraToolsController::tabView);
     initDataSources();
-    pTokenList.store(nullptr);
 
     initLanguageList();
     refreshUILanguage();
@@ -99,8 +104,6 @@ void MivraToolsController::awakeFromNib() {
 
     connectActions();
     keepFocus();
-    observeNotifications();
-    NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
     P11ContextInit();
     DeviceWatcher::start();
 }
