@@ -87,6 +87,15 @@ std::vector<unsigned char> sampleCertificate() {
     return bytes;
 }
 
+// The sample certificate's DER; empty, with the benchmark skipped, when there is none.
+std::vector<unsigned char> sampleCertificate(benchmark::State& state) {
+    auto der = sampleCertificate();
+    if (der.empty()) {
+        state.SkipWithError("ca-certificates is not installed");
+    }
+    return der;
+}
+
 // The sample certificate decoded; null, with the benchmark skipped, when there is none.
 X509Ptr decodedSampleCertificate(benchmark::State& state) {
     const auto der = sampleCertificate();
@@ -99,9 +108,8 @@ X509Ptr decodedSampleCertificate(benchmark::State& state) {
 
 // The four display fields of one certificate, from DER, in one dictionary fill.
 void BM_DisplayFieldsFromDer(benchmark::State& state) {
-    const auto der = sampleCertificate();
+    const auto der = sampleCertificate(state);
     if (der.empty()) {
-        state.SkipWithError("ca-certificates is not installed");
         return;
     }
     for (auto _ : state) {
@@ -116,9 +124,8 @@ BENCHMARK(BM_DisplayFieldsFromDer);
 
 // What the key list keeps of one certificate, from DER (names and dates decoded, not the key).
 void BM_SummaryFromDer(benchmark::State& state) {
-    const auto der = sampleCertificate();
+    const auto der = sampleCertificate(state);
     if (der.empty()) {
-        state.SkipWithError("ca-certificates is not installed");
         return;
     }
     for (auto _ : state) {
