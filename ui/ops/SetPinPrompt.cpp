@@ -90,8 +90,7 @@ void SetPinPrompt::retry() {
         return;
     }
     const Key key = *m_waiting;
-    m_waiting.reset();
-    qApp->removeEventFilter(this);
+    stopWaiting();
     if (chosenKeyStillNeedsPin(key)) {
         open(key);
     }
@@ -140,5 +139,16 @@ void SetPinPrompt::answered(bool confirmed) {
     m_setting = true;
     m_operation.setPin(key->slotID);
     m_setting = false;
+    // A request for this key that came while its PIN was being set is answered by that
+    // setting: the list may not know of the new PIN yet, and a cancelled setting is the
+    // holder's answer.
+    if (m_waiting == key) {
+        stopWaiting();
+    }
     retry();
+}
+
+void SetPinPrompt::stopWaiting() {
+    m_waiting.reset();
+    qApp->removeEventFilter(this);
 }

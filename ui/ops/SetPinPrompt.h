@@ -47,6 +47,7 @@ private:
     bool chosenKeyStillNeedsPin(const Key& key) const;
     void waitForModalWindows(const Key& key);
     void retry();
+    void stopWaiting();
     void open(const Key& key);
     void answered(bool confirmed);
 
