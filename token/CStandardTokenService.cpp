@@ -354,10 +354,12 @@ uint32_t CStandardTokenService::Reinitialise() {
     }
     // Sessions and logins end; the key model opens new ones as it needs them. The waiter
     // of the finalised module ends, so a new one follows the new initialisation; before the
-    // first ContextInit there is none, and that call starts it.
+    // first ContextInit there is none, and that call starts it. The watcher's poll reads
+    // the slots under the same lock: no module has to bear calls while it is finalised
+    // (SoftHSM2 crashes).
+    std::lock_guard guard(m_signals->lock);
     (void)module->C_Finalize(nullptr);
     const CK_RV rv = module->C_Initialize(nullptr);
-    std::lock_guard guard(m_signals->lock);
     if (rv == CKR_OK && m_bKnown) {
         StartWaiter(module);
     }
