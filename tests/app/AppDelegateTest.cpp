@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QTabWidget>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -61,7 +61,9 @@ TEST_F(AppDelegateTest, LaunchShowsTheWindowWithTheMenuAndQuittingRemovesTheLock
     delegate.applicationDidFinishLaunching();
     MivraToolsController* window = delegate.mivraToolsController();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVisible());
+    // Shown from the event loop, once what was queued while it was built has run.
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([window] { return window->isVisible(); }));
     // The window icon is the desktop entry's, pre-rendered up to 128 pixels.
     EXPECT_EQ(QApplication::desktopFileName(), QStringLiteral("org.ukeytool.UKeyTool"));
     EXPECT_EQ(window->windowIcon().pixmap(QSize(128, 128)).size(), QSize(128, 128));
@@ -92,6 +94,7 @@ TEST_F(AppDelegateTest, MenuIsInTheCurrentLanguageWithItsShortcuts) {
     AppDelegate delegate(Settings(0));
     delegate.applicationDidFinishLaunching();
     MivraToolsController* window = delegate.mivraToolsController();
+    ASSERT_TRUE(QTest::qWaitFor([window] { return window->isVisible(); }));
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     auto* menu = qobject_cast<MainMenu*>(window->menuBar());
     ASSERT_NE(menu, nullptr);
@@ -111,7 +114,8 @@ TEST_F(AppDelegateTest, MenuIsInTheCurrentLanguageWithItsShortcuts) {
     QTest::keyClick(window, Qt::Key_F1);
     EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TABLE_ABOUT"));
 
-    QTimer::singleShot(0, window, [window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });
+    QTimer::singleShot(0, window,
+                       [window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });
     QApplication::exec();
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(QFile::exists(m_lockPath));

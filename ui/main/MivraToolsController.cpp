@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -48,19 +49,26 @@ MivraToolsController::~MivraToolsController() {
 }
 
 void MivraToolsController::showWindow() {
-    if (!m_ui) {
-        // The first key list loads on the pool while the window is built; its display is
-        // queued to the main thread and so comes after the window's set-up.
-        pTokenList.store(nullptr);
-        observeNotifications();
-        NotificationCenter::defaultCenter().postNotification(
-            DeviceNotifications::kXOVDeviceRefresh);
-        m_ui = std::make_unique<Ui::MivraTools>();
-        m_ui->setupUi(this);
-        XOVWindow::attach(this);
-        awakeFromNib();
-        fitScreen();
+    if (m_ui) {
+        showAndActivate();
+        return;
     }
+    // The first key list loads on the pool while the window is built; its display is
+    // queued to the main thread and so comes after the window's set-up.
+    pTokenList.store(nullptr);
+    observeNotifications();
+    NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
+    m_ui = std::make_unique<Ui::MivraTools>();
+    m_ui->setupUi(this);
+    XOVWindow::attach(this);
+    awakeFromNib();
+    fitScreen();
+    // Queued behind a key list that was loaded meanwhile, so that the first paint shows the
+    // keys rather than an empty window that is painted again a moment later.
+    QMetaObject::invokeMethod(this, &MivraToolsController::showAndActivate, Qt::QueuedConnection);
+}
+
+void MivraToolsController::showAndActivate() {
     show();
     activateWindow();
 }

@@ -65,7 +65,8 @@ public:
                                   const QString& homePage = buildconfig::kHomePageAddress);
     ~MivraToolsController() override;
 
-    // Loads the interface on the first call, then shows the window.
+    // Loads the interface on the first call, then shows the window: at once on later calls,
+    // on the first from the event loop, after the work queued meanwhile.
     void showWindow();
 
     // A warning alert over the whole application; its message is the text of titleKey, its
@@ -128,6 +129,7 @@ private:
     void awakeFromNib();
     // Keeps the window within the screen it opens on.
     void fitScreen();
+    void showAndActivate();
     void initDataSources();
     void connectActions();
     void observeNotifications();
