@@ -24,12 +24,11 @@ P11Token::P11Token(P11Module& module, CK_SESSION_HANDLE session)
     if (m_session == nullptr) {
         throw P11Error(CKR_SESSION_HANDLE_INVALID);
     }
-    const std::optional<PlugStamp> now = PlugStamp::probe(module.store(), m_session->slotId());
-    if (!now || *now != m_session->stamp()) {
+    if (!m_session->stamp().isCurrent(module.store())) {
         module.sessions().close(session);
         throw P11Error(CKR_DEVICE_REMOVED);
     }
-    m_key = module.cache().get(module.store(), *now);
+    m_key = module.cache().get(module.store(), m_session->stamp());
 }
 
 bool P11Token::isLoggedIn() const {

@@ -1,5 +1,7 @@
 #include "sim/store/PlugStamp.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "sim/store/RegularFile.h"
@@ -27,6 +29,19 @@ std::optional<PlugStamp> PlugStamp::probe(const KeyStore& store, uint32_t slotId
     stamp.inode = content.inode;
     stamp.modifiedNs = content.modifiedNs;
     return stamp;
+}
+
+bool PlugStamp::isCurrent(const KeyStore& store) const {
+    // Each plug writes the slot file anew, so the same file means the same plugging. Not
+    // followed, as probe does not follow it.
+    struct stat info {};
+    if (::lstat((store.slotsPath() / std::to_string(slotId)).c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    return info.st_ino == inode &&
+           static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
+               modifiedNs;
 }
 
 }  // namespace ukeysim

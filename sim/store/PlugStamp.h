@@ -18,6 +18,9 @@ struct PlugStamp {
 
     // Nullopt when the slot holds no key.
     static std::optional<PlugStamp> probe(const KeyStore& store, uint32_t slotId);
+    // Whether the slot still holds this plugging: its slot file is the same, which a look at
+    // the file's identity tells without reading it.
+    bool isCurrent(const KeyStore& store) const;
 
     bool operator==(const PlugStamp&) const = default;
 };
