@@ -11,6 +11,7 @@
 #include "sim/store/AtomicFile.h"
 #include "sim/store/FileLock.h"
 #include "sim/store/KeyFile.h"
+#include "sim/store/KeyFileMemo.h"
 #include "sim/store/RegularFile.h"
 #include "sim/store/StoreError.h"
 #include "sim/store/StoreFolder.h"
@@ -137,7 +138,7 @@ VirtualKey KeyStore::loadKeyFile(std::string_view name) const {
             throw StoreError(StoreError::Kind::Io, "cannot read key file " + file.string() + ": " +
                                                        std::strerror(content.error));
     }
-    VirtualKey key = KeyFile::fromJson(content.bytes, "key file " + file.string());
+    VirtualKey key = KeyFileMemo::parse(file, content.bytes, "key file " + file.string());
     if (key.name != name) {
         throw StoreError(StoreError::Kind::Corrupt,
                          "key file " + file.string() + " is damaged: it names another key");

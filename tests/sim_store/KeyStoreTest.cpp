@@ -6,6 +6,7 @@
 
 #include "TempStore.h"
 #include "sim/store/KeyFile.h"
+#include "sim/store/KeyFileMemo.h"
 #include "sim/store/StoreError.h"
 
 using ukeysim::KeyStore;
@@ -341,6 +342,37 @@ TEST(KeyStorePathTest, DefaultPathFollowsEnvironment) {
     ::unsetenv("UKEYSIM_HOME");
     ::unsetenv("XDG_DATA_HOME");
     ::setenv("HOME", home.c_str(), 1);
+}
+
+// A key parsed earlier is given again only for the very text it came from: a file rewritten
+// to the same length, or damaged, is read as it is now.
+TEST(KeyFileMemoTest, GivesTheKeyOfTheTextReadNow) {
+    VirtualKey key = TempStore::makeKey("k1", kStorePin);
+    key.label = "aa";
+    const std::string first = ukeysim::KeyFile::toJson(key);
+    key.label = "bb";
+    const std::string second = ukeysim::KeyFile::toJson(key);
+    ASSERT_EQ(first.size(), second.size());
+    const std::string damaged = second.substr(0, second.size() / 2);
+    const std::filesystem::path file = "/memo/keys/k1.json";
+
+    const struct {
+        std::filesystem::path file;
+        const std::string* text;
+        const char* label;  // nullptr: the text does not parse
+    } reads[] = {
+        {file, &first, "aa"},      {file, &first, "aa"},
+        {file, &second, "bb"},     {"/other/keys/k1.json", &first, "aa"},
+        {file, &damaged, nullptr}, {file, &damaged, nullptr},
+        {file, &second, "bb"},     {file, &first, "aa"},
+    };
+    for (const auto& read : reads) {
+        if (read.label == nullptr) {
+            EXPECT_THROW(ukeysim::KeyFileMemo::parse(read.file, *read.text, "t"), StoreError);
+        } else {
+            EXPECT_EQ(ukeysim::KeyFileMemo::parse(read.file, *read.text, "t").label, read.label);
+        }
+    }
 }
 
 }  // namespace
