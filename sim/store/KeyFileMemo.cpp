@@ -26,9 +26,10 @@ std::mutex& memoMutex() {
     return mutex;
 }
 
+// Never destroyed: a thread may still read a key while the process exits.
 std::unordered_map<std::string, Parsed>& memo() {
-    static std::unordered_map<std::string, Parsed> parsed;
-    return parsed;
+    static auto* parsed = new std::unordered_map<std::string, Parsed>;
+    return *parsed;
 }
 
 }  // namespace
