@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "sim/store/RegularFile.h"
+
 namespace ukeysim::p11 {
 
 P11KeyCache::FileIdentity P11KeyCache::identityOf(const std::filesystem::path& file) {
@@ -9,9 +11,7 @@ P11KeyCache::FileIdentity P11KeyCache::identityOf(const std::filesystem::path& f
     if (::stat(file.c_str(), &info) != 0) {
         return {};
     }
-    return {info.st_ino,
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            info.st_size};
+    return {info.st_ino, RegularFile::modifiedNs(info), info.st_size};
 }
 
 std::shared_ptr<const VirtualKey> P11KeyCache::get(const KeyStore& store, const PlugStamp& stamp) {

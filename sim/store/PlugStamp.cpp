@@ -39,9 +39,7 @@ bool PlugStamp::isCurrent(const KeyStore& store) const {
         !S_ISREG(info.st_mode)) {
         return false;
     }
-    return info.st_ino == inode &&
-           static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
-               modifiedNs;
+    return info.st_ino == inode && RegularFile::modifiedNs(info) == modifiedNs;
 }
 
 }  // namespace ukeysim

@@ -65,12 +65,15 @@ RegularFile::Content RegularFile::read(const std::filesystem::path& file, size_t
         content.status = Status::NotRegular;
     } else {
         content.inode = info.st_ino;
-        content.modifiedNs =
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        content.modifiedNs = modifiedNs(info);
         content.status = readUpTo(fd, limit, content.bytes, content.error);
     }
     ::close(fd);
     return content;
+}
+
+int64_t RegularFile::modifiedNs(const struct stat& info) {
+    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 }  // namespace ukeysim

@@ -3,6 +3,8 @@
 // store's lock, or leading it to a file outside the store.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +32,8 @@ public:
     };
 
     static Content read(const std::filesystem::path& file, size_t limit);
+    // A file's modification time in nanoseconds, as Content::modifiedNs gives it.
+    static int64_t modifiedNs(const struct stat& info);
 };
 
 }  // namespace ukeysim
