@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QTabWidget>
+#include <QThreadPool>
 
 #include "app/InstanceBeacon.h"
 #include "app/MainMenu.h"
@@ -36,10 +37,18 @@ QIcon windowIcon() {
     return icon;
 }
 
+// Asking for the readable formats loads every image plugin. Done on the pool while the window
+// is built, so that the menu bar's and the style's first images find them loaded instead of
+// loading them on the main thread.
+void loadImagePluginsAside() {
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate(Settings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
+    loadImagePluginsAside();
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setDesktopFileName(kApplicationId);
     QApplication::setWindowIcon(windowIcon());
