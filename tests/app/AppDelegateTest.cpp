@@ -113,6 +113,11 @@ TEST_F(AppDelegateTest, MenuIsInTheCurrentLanguageWithItsShortcuts) {
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("tabView"));
     QTest::keyClick(window, Qt::Key_F1);
     EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TABLE_ABOUT"));
+    // The about texts can be selected, for copying the version, once their page is shown.
+    for (const QLabel* text : tabs->currentWidget()->findChildren<QLabel*>()) {
+        EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse)
+            << text->objectName().toStdString();
+    }
 
     QTimer::singleShot(0, window,
                        [window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });

@@ -155,6 +155,7 @@ private:
     QVariant certRowMark(int row, int role) const;
     void tableViewSelectionIsChanging();
     void tabView(int index);
+    void makeAboutTextsSelectable();
     void shareCertColumns();
     void setCertButtonsEnabled(bool enabled);
     void setKeyButtonsEnabled(bool enabled);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyle>
@@ -187,7 +188,12 @@ void MivraToolsController::tableViewSelectionIsChanging() {
 }
 
 void MivraToolsController::tabView(int index) {
-    if (m_ui->tabView->widget(index) != m_ui->TABLE_CERT) {
+    const QWidget* page = m_ui->tabView->widget(index);
+    if (page == m_ui->TABLE_ABOUT) {
+        makeAboutTextsSelectable();
+        return;
+    }
+    if (page != m_ui->TABLE_CERT) {
         return;
     }
     if (!m_certColumnsShared) {
@@ -196,6 +202,14 @@ void MivraToolsController::tabView(int index) {
     }
     if (const TokenItem item = selectedTokenItem(); item && item->GetTokenInfo()->m_bNeedClear) {
         m_ui->mBtnClearKeyInfo->setEnabled(true);
+    }
+}
+
+void MivraToolsController::makeAboutTextsSelectable() {
+    // Only once shown: a selectable label lays its text out as a document, which would
+    // slow the window's first layout for a page that starts hidden.
+    for (QLabel* text : m_ui->TABLE_ABOUT->findChildren<QLabel*>()) {
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 }
 
