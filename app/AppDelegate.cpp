@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QTabWidget>
-#include <QThreadPool>
 
 #include "app/InstanceBeacon.h"
 #include "app/MainMenu.h"
@@ -37,18 +36,14 @@ QIcon windowIcon() {
     return icon;
 }
 
-// Asking for the readable formats loads every image plugin. Done on the pool while the window
-// is built, so that the menu bar's and the style's first images find them loaded instead of
-// loading them on the main thread.
-void loadImagePluginsAside() {
-    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
-}
-
 }  // namespace
 
 AppDelegate::AppDelegate(Settings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
-    loadImagePluginsAside();
+    // Asking for the readable formats loads every image plugin: done on the pool while the
+    // window is built, so that the menu bar's and the style's first images find them loaded
+    // instead of loading them on the main thread.
+    m_startWork.async([] { QImageReader::supportedImageFormats(); });
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setDesktopFileName(kApplicationId);
     QApplication::setWindowIcon(windowIcon());

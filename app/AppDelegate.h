@@ -7,6 +7,8 @@
 #include <QString>
 #include <memory>
 
+#include "ui/common/BackgroundQueue.h"
+
 class InstanceBeacon;
 class MivraToolsController;
 
@@ -40,4 +42,7 @@ private:
     // Brings the window to the front when the tool is started again.
     std::unique_ptr<InstanceBeacon> m_beacon;
     bool m_restartRequested = false;
+    // Work started for the window's first showing; waited for when the delegate goes, so
+    // that the process's exit never pulls libraries from under it.
+    BackgroundQueue m_startWork;
 };

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -141,6 +142,13 @@ TEST_F(AppDelegateTest, TerminatingAfterTheLockFileWentAwayStillEnds) {
     QFile::remove(m_lockPath);
     delegate.applicationWillTerminate();
     EXPECT_FALSE(QFile::exists(m_lockPath));
+}
+
+TEST_F(AppDelegateTest, GoneDelegateLeavesNoStartWorkRunningForTheExit) {
+    // What the delegate started on the pool must not outlive it: the process may end right
+    // after, and its exit then pulls the libraries from under the work.
+    { AppDelegate delegate(Settings(0)); }
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 TEST_F(AppDelegateTest, AnInstanceWithoutTheLockNeverRemovesTheLockFile) {
