@@ -16,7 +16,7 @@ P11KeyCache::FileIdentity P11KeyCache::identityOf(const std::filesystem::path& f
 
 std::shared_ptr<const VirtualKey> P11KeyCache::get(const KeyStore& store, const PlugStamp& stamp) {
     // Taken before reading: a file replaced meanwhile shows another identity next time.
-    const FileIdentity file = identityOf(store.keyFile(stamp.keyName));
+    const FileIdentity file = identityOf(stamp.keyFile);
     const auto it = m_entries.find(stamp.slotId);
     if (it != m_entries.end() && it->second.stamp == stamp && it->second.file == file &&
         file.inode != 0) {

@@ -24,7 +24,7 @@ P11Token::P11Token(P11Module& module, CK_SESSION_HANDLE session)
     if (m_session == nullptr) {
         throw P11Error(CKR_SESSION_HANDLE_INVALID);
     }
-    if (!m_session->stamp().isCurrent(module.store())) {
+    if (!m_session->stamp().isCurrent()) {
         module.sessions().close(session);
         throw P11Error(CKR_DEVICE_REMOVED);
     }

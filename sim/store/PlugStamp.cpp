@@ -11,8 +11,8 @@ namespace ukeysim {
 std::optional<PlugStamp> PlugStamp::probe(const KeyStore& store, uint32_t slotId) {
     // A key name has at most 64 characters; anything longer is not a slot file of ours.
     constexpr size_t kMaxSlotFileBytes = 80;
-    const RegularFile::Content content =
-        RegularFile::read(store.slotsPath() / std::to_string(slotId), kMaxSlotFileBytes);
+    std::filesystem::path slotFile = store.slotsPath() / std::to_string(slotId);
+    const RegularFile::Content content = RegularFile::read(slotFile, kMaxSlotFileBytes);
     if (content.status != RegularFile::Status::Ok) {
         return std::nullopt;
     }
@@ -28,15 +28,16 @@ std::optional<PlugStamp> PlugStamp::probe(const KeyStore& store, uint32_t slotId
     stamp.keyName = std::move(name);
     stamp.inode = content.inode;
     stamp.modifiedNs = content.modifiedNs;
+    stamp.slotFile = std::move(slotFile);
+    stamp.keyFile = store.keyFile(stamp.keyName);
     return stamp;
 }
 
-bool PlugStamp::isCurrent(const KeyStore& store) const {
+bool PlugStamp::isCurrent() const {
     // Each plug writes the slot file anew, so the same file means the same plugging. Not
     // followed, as probe does not follow it.
     struct stat info {};
-    if (::lstat((store.slotsPath() / std::to_string(slotId)).c_str(), &info) != 0 ||
-        !S_ISREG(info.st_mode)) {
+    if (::lstat(slotFile.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
     return info.st_ino == inode && RegularFile::modifiedNs(info) == modifiedNs;
