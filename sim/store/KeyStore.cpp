@@ -72,8 +72,7 @@ fs::path KeyStore::defaultPath() {
     throw StoreError(StoreError::Kind::Io, "no home folder for the key store (HOME is not set)");
 }
 
-KeyStore::KeyStore(fs::path folder)
-    : m_folder(std::move(folder)), m_keys(m_folder / "keys"), m_slots(m_folder / "slots") {
+KeyStore::KeyStore(fs::path folder) : m_folder(std::move(folder)) {
     StoreFolder::prepare(m_folder);
     removeStaleTemporaries();
 }

@@ -64,8 +64,8 @@ public:
     static KeyStore openDefault() { return KeyStore(defaultPath()); }
 
     const std::filesystem::path& path() const { return m_folder; }
-    const std::filesystem::path& keysPath() const { return m_keys; }
-    const std::filesystem::path& slotsPath() const { return m_slots; }
+    std::filesystem::path keysPath() const { return m_folder / "keys"; }
+    std::filesystem::path slotsPath() const { return m_folder / "slots"; }
     std::filesystem::path keyFile(std::string_view name) const;
 
     // Every key in the store, by name; damaged ones carry their error.
@@ -116,9 +116,6 @@ private:
     static void requireKeyName(std::string_view name);
 
     std::filesystem::path m_folder;
-    // Kept: the module names a key's file and its slot's file on every call.
-    std::filesystem::path m_keys;
-    std::filesystem::path m_slots;
 };
 
 }  // namespace ukeysim
