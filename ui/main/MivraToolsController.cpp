@@ -104,6 +104,11 @@ void MivraToolsController::awakeFromNib() {
     m_ui->mBtnInit->setEnabled(false);
 
     m_ui->cboxLanguage->setMaxVisibleItems(kLanguageBoxVisibleItems);
+    // Each language is named in itself, so this box draws Chinese in any window; see
+    // ButtonMultiLineCell::titleFont for why such text is not hinted.
+    QFont unhinted = m_ui->cboxLanguage->font();
+    unhinted.setHintingPreference(QFont::PreferNoHinting);
+    m_ui->cboxLanguage->setFont(unhinted);
     m_ui->cboxLanguage->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Enter presses the focused button, as Space does.
     for (QPushButton* button : findChildren<QPushButton*>()) {

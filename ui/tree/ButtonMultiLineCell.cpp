@@ -37,6 +37,11 @@ QSize textBounds(const QString& title) {
 QFont ButtonMultiLineCell::titleFont() {
     QFont font = QApplication::font();
     font.setPointSizeF(kTitlePointSize);
+    // The repair title is bilingual, so an English window draws Chinese here too. Hinted,
+    // the Chinese fallback face starts FreeType's autohinter, which reads about a hundred
+    // glyphs scattered over the face to find its zones: 1.5 MB more resident at start.
+    // Unhinted text looks the same at this size.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 

@@ -12,7 +12,7 @@ public:
 
     using QPushButton::QPushButton;
 
-    // The title's font: the application font at 12 points.
+    // The title's font: the application font at 12 points, unhinted.
     static QFont titleFont();
     // Draws title centred over controlView (nothing without one) and returns the rectangle
     // at (0, 0) with the size of the title's text.
