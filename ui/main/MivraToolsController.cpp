@@ -1,6 +1,7 @@
 #include "ui/main/MivraToolsController.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
@@ -70,6 +71,9 @@ void MivraToolsController::showWindow() {
 
 void MivraToolsController::showAndActivate() {
     show();
+    // The tab widget lays out its pages only once shown, and repaints all of itself when it
+    // does; done now, that comes before the first paint instead of a second one after it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     activateWindow();
 }
 

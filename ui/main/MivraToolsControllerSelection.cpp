@@ -229,17 +229,24 @@ void MivraToolsController::shareCertColumns() {
     const int dateWidth =
         table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), table).width() +
         (table->showGrid() ? 1 : 0);
-    const int missing = dateWidth - header->sectionSize(kStartColumn);
-    if (missing <= 0) {
+    // Equal shares may leave the end column a pixel or so less than the start column.
+    const auto shortOf = [&](int column) {
+        return std::max(0, dateWidth - header->sectionSize(column));
+    };
+    const int missing = shortOf(kStartColumn) + shortOf(kEndColumn);
+    if (missing == 0) {
         return;
     }
+    const int fromSubject = missing / 2;
+    const int fromIssuer = missing - fromSubject;
+    const int fromColumn[kStartColumn] = {fromSubject, fromIssuer};
     for (int column = 0; column < kStartColumn; ++column) {
-        header->resizeSection(
-            column, std::max(header->minimumSectionSize(), header->sectionSize(column) - missing));
+        header->resizeSection(column, std::max(header->minimumSectionSize(),
+                                               header->sectionSize(column) - fromColumn[column]));
     }
     // The end column is the last one, which takes the rest of the width.
     static_assert(kEndColumn == kStartColumn + 1);
-    header->resizeSection(kStartColumn, dateWidth);
+    header->resizeSection(kStartColumn, std::max(dateWidth, header->sectionSize(kStartColumn)));
 }
 
 void MivraToolsController::setCertButtonsEnabled(bool enabled) {
