@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QImageReader>
+#include <QList>
 #include <QPixmap>
 #include <QProcess>
 #include <QTabWidget>
@@ -26,12 +28,21 @@ const QString kApplicationId = QStringLiteral("org.ukeytool.UKeyTool");
 
 // The desktop entry's icon, pre-rendered: neither the icon theme nor the SVG engine is
 // loaded at start for it. Read as PNG only, so that no image plugin is loaded to be asked.
-QIcon windowIcon() {
-    QIcon icon;
+// Images rather than pixmaps, so that the pool can decode them.
+QList<QImage> windowIconImages() {
+    QList<QImage> images;
     for (const int size : {16, 24, 32, 48, 64, 128}) {
         QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "png");
         reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+        images.append(reader.read());
+    }
+    return images;
+}
+
+QIcon iconOf(const QList<QImage>& images) {
+    QIcon icon;
+    for (const QImage& image : images) {
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }
@@ -40,13 +51,18 @@ QIcon windowIcon() {
 
 AppDelegate::AppDelegate(Settings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
-    // Asking for the readable formats loads every image plugin: done on the pool while the
-    // window is built, so that the menu bar's and the style's first images find them loaded
-    // instead of loading them on the main thread.
-    m_startWork.async([] { QImageReader::supportedImageFormats(); });
+    // Done on the pool while the window is built. The window icon is decoded there and
+    // reaches the window as soon as it is ready, shown or not. Asking for the readable
+    // formats loads every image plugin, so that the menu bar's and the style's first images
+    // find them loaded instead of loading them on the main thread.
+    m_startWork.async([this] {
+        QMetaObject::invokeMethod(
+            this, [images = windowIconImages()] { QApplication::setWindowIcon(iconOf(images)); },
+            Qt::QueuedConnection);
+        QImageReader::supportedImageFormats();
+    });
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setDesktopFileName(kApplicationId);
-    QApplication::setWindowIcon(windowIcon());
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 

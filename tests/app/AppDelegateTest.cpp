@@ -65,8 +65,10 @@ TEST_F(AppDelegateTest, LaunchShowsTheWindowWithTheMenuAndQuittingRemovesTheLock
     // Shown from the event loop, once what was queued while it was built has run.
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([window] { return window->isVisible(); }));
-    // The window icon is the desktop entry's, pre-rendered up to 128 pixels.
+    // The window icon is the desktop entry's, pre-rendered up to 128 pixels, and decoded
+    // while the window is built.
     EXPECT_EQ(QApplication::desktopFileName(), QStringLiteral("org.ukeytool.UKeyTool"));
+    EXPECT_TRUE(QTest::qWaitFor([window] { return !window->windowIcon().isNull(); }));
     EXPECT_EQ(window->windowIcon().pixmap(QSize(128, 128)).size(), QSize(128, 128));
     EXPECT_EQ(window->windowIcon().pixmap(QSize(16, 16)).size(), QSize(16, 16));
     ASSERT_NE(qobject_cast<MainMenu*>(window->menuBar()), nullptr);
