@@ -28,6 +28,9 @@ namespace {
 // The language box is put in place once the window has settled.
 constexpr int kLanguageSelectionDelayMs = 200;
 constexpr int kLanguageBoxVisibleItems = 10;
+// Columns the longest language name takes: "English" has 7 characters, and "简体中文" four
+// that are two columns wide each.
+constexpr int kLanguageNameColumns = 8;
 
 constexpr qint64 kFirstButton = 1000;
 constexpr qint64 kSecondButton = 1001;
@@ -108,11 +111,11 @@ void MivraToolsController::awakeFromNib() {
     m_ui->mBtnInit->setEnabled(false);
 
     m_ui->cboxLanguage->setMaxVisibleItems(kLanguageBoxVisibleItems);
-    // Each language is named in itself, so this box draws Chinese in any window; see
-    // ButtonMultiLineCell::titleFont for why such text is not hinted.
-    QFont unhinted = m_ui->cboxLanguage->font();
-    unhinted.setHintingPreference(QFont::PreferNoHinting);
-    m_ui->cboxLanguage->setFont(unhinted);
+    // Each language is named in itself, so measuring the names would load the Chinese face
+    // in an English window, before anything Chinese is drawn. The box is sized by characters
+    // instead; its list measures the names when it opens.
+    m_ui->cboxLanguage->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_ui->cboxLanguage->setMinimumContentsLength(kLanguageNameColumns);
     m_ui->cboxLanguage->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Enter presses the focused button, as Space does.
     for (QPushButton* button : findChildren<QPushButton*>()) {
