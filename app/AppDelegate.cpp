@@ -51,15 +51,15 @@ QIcon iconOf(const QList<QImage>& images) {
 
 AppDelegate::AppDelegate(Settings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
-    // Done on the pool while the window is built. The window icon is decoded there and
-    // reaches the window as soon as it is ready, shown or not. Asking for the readable
-    // formats loads every image plugin, so that the menu bar's and the style's first images
-    // find them loaded instead of loading them on the main thread.
+    // Done on the pool while the window is built. Asking for the readable formats loads every
+    // image plugin, as the first image read with its format detected does; the menu bar reads
+    // its first image a few milliseconds from now and waits for them, so they come first.
+    // The window icon is decoded next and reaches the window when ready, shown or not.
     m_startWork.async([this] {
+        QImageReader::supportedImageFormats();
         QMetaObject::invokeMethod(
             this, [images = windowIconImages()] { QApplication::setWindowIcon(iconOf(images)); },
             Qt::QueuedConnection);
-        QImageReader::supportedImageFormats();
     });
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setDesktopFileName(kApplicationId);
