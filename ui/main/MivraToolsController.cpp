@@ -111,9 +111,10 @@ void MivraToolsController::awakeFromNib() {
     m_ui->mBtnInit->setEnabled(false);
 
     m_ui->cboxLanguage->setMaxVisibleItems(kLanguageBoxVisibleItems);
-    // Each language is named in itself, so measuring the names would load the Chinese face
-    // in an English window, before anything Chinese is drawn. The box is sized by characters
-    // instead; its list measures the names when it opens.
+    // Each language is named in itself: measuring the names at start would load a Chinese
+    // face in this box's font for a box that shows "English", and hinted, that face starts
+    // FreeType's autohinter (see ButtonMultiLineCell::titleFont). The box is sized by
+    // characters instead; its list measures the names when it opens.
     m_ui->cboxLanguage->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_ui->cboxLanguage->setMinimumContentsLength(kLanguageNameColumns);
     m_ui->cboxLanguage->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
