@@ -27,7 +27,8 @@ const QString kRepairLanguage = QStringLiteral("2052");
 const QString kApplicationId = QStringLiteral("org.ukeytool.UKeyTool");
 
 // The desktop entry's icon, pre-rendered: neither the icon theme nor the SVG engine is
-// loaded at start for it. Read as PNG only, so that no image plugin is loaded to be asked.
+// loaded at start for it. Read as PNG only, so that no image plugin is asked whether it
+// reads the file.
 // Images rather than pixmaps, so that the pool can decode them.
 QList<QImage> windowIconImages() {
     QList<QImage> images;
