@@ -8,6 +8,7 @@
 #include "token/CMivraTokenList.h"
 #include "token/ITokenService.h"
 #include "ui/main/MivraToolsController.h"
+#include "ui/tree/WrappingLabel.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ void MivraToolsController::showKeyListFaults() {
         return;
     }
     if (label == nullptr) {
-        label = new QLabel(this);
+        label = new WrappingLabel(this);
         label->setObjectName(kFaultLabelName);
-        label->setWordWrap(true);
         label->setContentsMargins(6, 2, 6, 2);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         statusBar()->addWidget(label, 1);
