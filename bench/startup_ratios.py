@@ -28,9 +28,12 @@ class XServer:
         if self.display:
             return
         read_fd, write_fd = os.pipe()
+        # A desktop's X server stays up between clients. Without -noreset, Xvfb starts over
+        # whenever its last client leaves and compiles its keymap again, and the next start
+        # waits about 10 ms for that, or not, depending on how soon it comes.
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x1000x24",
-             "-nolisten", "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+             "-nolisten", "tcp", "-noreset"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             self.display = ":" + pipe.readline().strip()
