@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTabWidget>
 
+#include "app/ExtensionArrowStyle.h"
 #include "app/InstanceBeacon.h"
 #include "app/MainMenu.h"
 #include "app/SingleInstance.h"
@@ -27,8 +28,7 @@ const QString kRepairLanguage = QStringLiteral("2052");
 const QString kApplicationId = QStringLiteral("org.ukeytool.UKeyTool");
 
 // The desktop entry's icon, pre-rendered: neither the icon theme nor the SVG engine is
-// loaded at start for it. Read as PNG only, so that no image plugin is asked whether it
-// reads the file.
+// loaded at start for it. Read as PNG only, so that no image plugin is loaded for it.
 // Images rather than pixmaps, so that the pool can decode them.
 QList<QImage> windowIconImages() {
     QList<QImage> images;
@@ -52,12 +52,10 @@ QIcon iconOf(const QList<QImage>& images) {
 
 AppDelegate::AppDelegate(Settings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
-    // Done on the pool while the window is built. Asking for the readable formats loads every
-    // image plugin, as the first image read with its format detected does; the menu bar reads
-    // its first image a few milliseconds from now and waits for them, so they come first.
-    // The window icon is decoded next and reaches the window when ready, shown or not.
+    ExtensionArrowStyle::install();
+    // Decoded on the pool while the window is built; the icon reaches the window when ready,
+    // shown or not.
     m_startWork.async([this] {
-        QImageReader::supportedImageFormats();
         QMetaObject::invokeMethod(
             this, [images = windowIconImages()] { QApplication::setWindowIcon(iconOf(images)); },
             Qt::QueuedConnection);
