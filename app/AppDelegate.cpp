@@ -71,11 +71,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_mivraToolsController = std::make_unique<MivraToolsController>(m_settings.launcherPath);
     ShowMenu();
     m_mivraToolsController->showWindow();
-    // The first paint reads an image with its format detected (Fusion's group box frame),
-    // and that loads every image plugin. They load on the pool while the window is being
-    // shown, so that the paint finds them ready; loaded sooner, they would compete with
-    // building the window on a machine of two cores.
-    m_startWork.async([] { QImageReader::supportedImageFormats(); });
     m_beacon = std::make_unique<InstanceBeacon>(m_mivraToolsController.get());
 }
 
