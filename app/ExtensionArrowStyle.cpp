@@ -8,7 +8,7 @@
 
 namespace {
 
-// The styles whose arrow is Qt's common one, at the sizes Qt ships it.
+// The styles that show Qt's common arrow, and the sizes Qt ships its images at.
 const QString kCommonArrowStyles[] = {QStringLiteral("fusion"), QStringLiteral("windows")};
 constexpr int kArrowSizes[] = {8, 16, 32};
 
@@ -55,7 +55,7 @@ void ExtensionArrowStyle::install() {
 QIcon ExtensionArrowStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
                                         const QWidget* widget) const {
     if (standardIcon == SP_ToolBarHorizontalExtensionButton && m_commonArrow) {
-        // As the common style decides it.
+        // Right to left as Qt's common style decides it.
         const bool rightToLeft = option != nullptr ? option->direction == Qt::RightToLeft
                                                    : QGuiApplication::isRightToLeft();
         QIcon& arrow = m_arrows[rightToLeft ? 1 : 0];

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ui/common/BackgroundQueue.h"
@@ -76,6 +78,21 @@ TEST(BackgroundQueueTest, ItemsQueuedByAnItemRunAfterItAndAreWaitedFor) {
     });
     queue.waitForDone();
     EXPECT_EQ(journal.started(), (std::vector<int>{1, 2}));
+}
+
+TEST(BackgroundQueueTest, GoingAwayWaitsForTheRunningAndQueuedItems) {
+    Journal journal;
+    std::atomic<bool> finished = false;
+    {
+        BackgroundQueue queue;
+        queue.async([&] {
+            journal.started(1);
+            std::this_thread::sleep_for(50ms);
+        });
+        queue.async([&] { finished = true; });
+        ASSERT_TRUE(journal.waitForStart(1, 10s));
+    }
+    EXPECT_TRUE(finished);
 }
 
 }  // namespace
