@@ -1,17 +1,15 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QList>
-#include <QPixmap>
 #include <QProcess>
 #include <QTabWidget>
 
 #include "app/ExtensionArrowStyle.h"
 #include "app/InstanceBeacon.h"
 #include "app/MainMenu.h"
+#include "app/PngResource.h"
 #include "app/SingleInstance.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraPinpad.h"
@@ -28,24 +26,14 @@ const QString kRepairLanguage = QStringLiteral("2052");
 const QString kApplicationId = QStringLiteral("org.ukeytool.UKeyTool");
 
 // The desktop entry's icon, pre-rendered: neither the icon theme nor the SVG engine is
-// loaded at start for it. Read as PNG only, so that no image plugin is loaded for it.
+// loaded at start for it, nor any image plugin.
 // Images rather than pixmaps, so that the pool can decode them.
 QList<QImage> windowIconImages() {
     QList<QImage> images;
     for (const int size : {16, 24, 32, 48, 64, 128}) {
-        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        images.append(reader.read());
+        images.append(PngResource::read(QStringLiteral(":/icons/%1.png").arg(size)));
     }
     return images;
-}
-
-QIcon iconOf(const QList<QImage>& images) {
-    QIcon icon;
-    for (const QImage& image : images) {
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
 }
 
 }  // namespace
@@ -57,7 +45,10 @@ AppDelegate::AppDelegate(Settings settings, QObject* parent)
     // shown or not.
     m_startWork.async([this] {
         QMetaObject::invokeMethod(
-            this, [images = windowIconImages()] { QApplication::setWindowIcon(iconOf(images)); },
+            this,
+            [images = windowIconImages()] {
+                QApplication::setWindowIcon(PngResource::iconOf(images));
+            },
             Qt::QueuedConnection);
     });
     QApplication::setQuitOnLastWindowClosed(true);

@@ -1,10 +1,9 @@
 #include "app/ExtensionArrowStyle.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QImageReader>
-#include <QPixmap>
 #include <QStyleOption>
+
+#include "app/PngResource.h"
 
 namespace {
 
@@ -23,21 +22,17 @@ bool showsCommonArrow(const QStyle* style) {
 
 // Empty when Qt no longer ships one of the images, and the base style is asked instead.
 QIcon commonArrow(bool rightToLeft) {
-    QIcon icon;
+    QList<QImage> images;
     for (const int size : kArrowSizes) {
-        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/"
-                                           "toolbar-ext-h-%1%2.png")
-                                .arg(rightToLeft ? QStringLiteral("rtl-") : QString())
-                                .arg(size),
-                            "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
-        if (image.isNull()) {
+        images.append(PngResource::read(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-%1%2.png")
+                .arg(rightToLeft ? QStringLiteral("rtl-") : QString())
+                .arg(size)));
+        if (images.last().isNull()) {
             return {};
         }
-        icon.addPixmap(QPixmap::fromImage(image));
     }
-    return icon;
+    return PngResource::iconOf(images);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The application's style, with the menu bar's overflow arrow read from Qt's own images as
 // PNG. Adding an image file to an icon makes Qt ask every image plugin whether it reads the
-// file, and so load them all, the SVG and JPEG libraries with them. The menu bar adds its
-// arrow when it is made, before the window can be shown; the plugins load later, when the
-// first paint reads Fusion's group box frame. Styles that draw an arrow of their own keep
-// it.
+// file, and so load them all (see PngResource). The menu bar adds its arrow when it is made,
+// before the window can be shown; the plugins load later, when the first paint reads
+// Fusion's group box frame. Styles that draw an arrow of their own keep it.
 #pragma once
 
 #include <QIcon>

@@ -9,6 +9,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <memory>
+
 #include "app/ExtensionArrowStyle.h"
 
 namespace {
