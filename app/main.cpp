@@ -6,6 +6,7 @@
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/FontConfigPreload.h"
 #include "app/InstanceBeacon.h"
 #include "app/ModuleSetting.h"
 #include "app/QuitSignals.h"
@@ -15,7 +16,9 @@
 namespace {
 
 int RunApplication(int& argc, char** argv) {
+    FontConfigPreload fonts;
     QApplication application(argc, argv);
+    fonts.wait();
     const QuitSignals quitSignals;
     QApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kVersion));
     AppDelegate delegate({QString::fromLatin1(app::kLockFilePath),

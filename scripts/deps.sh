@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-            libssl-dev libp11-kit-dev nlohmann-json3-dev openssl dpkg-dev file)
+            libssl-dev libp11-kit-dev libfontconfig-dev nlohmann-json3-dev openssl dpkg-dev file)
 # pkexec runs the repair with administrator rights (it brings polkitd); the SVG plugins draw
 # the icon; Qt's own texts (standard buttons, file dialog) come in Chinese from the
 # translations.

@@ -19,6 +19,7 @@
 
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
+#include "app/FontConfigPreload.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "bench/startup/BareWindow.h"
@@ -62,7 +63,9 @@ int ours(int argc, char** argv, int keys, const QString& output) {
     const std::string lockPath =
         QDir::temp().filePath(QStringLiteral("startup_bench.lock")).toStdString();
     return app::RunSingleInstance(lockPath.c_str(), argc, argv, [&](int appArgc, char** appArgv) {
+        FontConfigPreload fonts;
         QApplication application(appArgc, appArgv);
+        fonts.wait();
         const QuitSignals quitSignals;
         QApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kVersion));
         AppDelegate delegate({QString::fromStdString(lockPath),
