@@ -1,7 +1,7 @@
 // Loads fontconfig's configuration and font caches on a thread of its own while the
 // application object connects to the display. The first text the window measures needs them,
-// and loading them is the largest single step of the start (about a third of the main
-// thread's work before the first paint), which otherwise waits until then.
+// and loading them, mostly parsing the configuration's XML, is the largest single step of the
+// start: a quarter of the main thread's work before the first paint, otherwise done then.
 #pragma once
 
 #include <thread>
