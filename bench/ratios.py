@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the benchmark programs of a build tree and prints speed ratios of our code against
-the reference it is measured with, then the start-up, memory and hot-plug rows of
-startup_ratios.py.
+the reference it is measured with, then the window rows of startup_ratios.py (start-up,
+memory, plug and pull, Refresh), measured on the tool's own program.
 
 Benchmarks come in pairs whose names differ by one of the substitutions in PAIRS (ours,
 reference), with the same arguments. Benchmarks that run on real or manual time are compared

@@ -1,7 +1,7 @@
 // Watches a starting window: when its top-level window is first exposed (mapped), when the
 // paint that shows the key list has reached the screen (and the CPU time spent until then),
-// and when the whole window is finished; then, after a quiet second, the process's resident memory. Writes one JSON
-// object to a file and quits the application.
+// and when the whole window is finished; then, after a quiet second, the process's resident memory.
+// Writes one JSON object to a file and quits the application.
 #pragma once
 
 #include <QObject>
