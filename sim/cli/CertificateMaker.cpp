@@ -31,6 +31,12 @@ EvpPkeyPtr CertificateMaker::generateSm2() {
     return key;
 }
 
+EvpPkeyPtr CertificateMaker::generateEc(const char* curve) {
+    EvpPkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve));
+    check(key != nullptr, "generate an EC key");
+    return key;
+}
+
 X509_NAME* CertificateMaker::buildName(const Subject& subject) {
     X509_NAME* name = X509_NAME_new();
     check(name != nullptr, "allocate a name");

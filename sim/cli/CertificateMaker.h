@@ -18,6 +18,8 @@ public:
     // Throw std::runtime_error when OpenSSL fails.
     static EvpPkeyPtr generateRsa(unsigned bits);
     static EvpPkeyPtr generateSm2();
+    // curve: an OpenSSL group name, "P-256" or "P-384".
+    static EvpPkeyPtr generateEc(const char* curve);
 
     // A certificate for key, signed by issuerKey under issuer's name (SHA-256 for RSA, SM3
     // for SM2). A null issuer makes it self-signed. CA certificates get basic constraints.

@@ -32,9 +32,9 @@ std::vector<Command> ImportCommands::commands() {
          {"NAME"},
          withTarget({{"file"}, {"key-file"}, {"password", true, true}, {"vendor-byte"}}),
          "import a certificate with its private key into a container",
-         "Imports an RSA or SM2 certificate and its private key into a container of the key\n"
-         "NAME: name marker, private key, public key and certificate, replacing those of the\n"
-         "same container and key spec.\n" +
+         "Imports an RSA, SM2 or EC (P-256, P-384) certificate and its private key into a\n"
+         "container of the key NAME: name marker, private key, public key and certificate,\n"
+         "replacing those of the same container and key spec.\n" +
              kTargetHelp +
              "  --file FILE          certificate (PEM or DER), or PKCS#12 with the key\n"
              "  --key-file FILE      private key (PEM or DER) when FILE holds none\n"
@@ -51,7 +51,7 @@ std::vector<Command> ImportCommands::commands() {
          "Adds a key pair to a container of the key NAME without a certificate.\n" + kTargetHelp +
              "  --key-file FILE      private key (PEM, DER or PKCS#12)\n"
              "  --password [TEXT]    its password; without a value read as for import\n"
-             "  --generate rsa|sm2   generate the pair instead\n"
+             "  --generate KIND      generate the pair instead: rsa, sm2, ec-p256 or ec-p384\n"
              "  --bits N             RSA key size for --generate (1024 to 4096, default 2048)\n" +
              kVendorByteHelp,
          addKeyPair},
@@ -104,8 +104,11 @@ EvpPkeyPtr ImportCommands::generatedKey(const CommandLine& args) {
     if (kind == "sm2") {
         return CertificateMaker::generateSm2();
     }
+    if (kind == "ec-p256" || kind == "ec-p384") {
+        return CertificateMaker::generateEc(kind == "ec-p256" ? "P-256" : "P-384");
+    }
     if (kind != "rsa") {
-        throw UsageError("--generate takes rsa or sm2");
+        throw UsageError("--generate takes rsa, sm2, ec-p256 or ec-p384");
     }
     return CertificateMaker::generateRsa(
         static_cast<unsigned>(args.number("bits", 1024, 4096).value_or(2048)));

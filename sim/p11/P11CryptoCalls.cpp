@@ -54,7 +54,7 @@ EvpPkeyPtr P11CryptoCalls::keyFor(P11Operation::Kind kind, const KeyObject& key,
         throw P11Error(CKR_KEY_FUNCTION_NOT_PERMITTED);
     }
     if (rule.keyClass == CKO_PUBLIC_KEY) {
-        return P11KeyMaterial::rsaPublicOf(key);
+        return P11KeyMaterial::publicOf(key);
     }
     // Using a private key is what the PIN protects, unless its creator made it public.
     if (view.isPrivate()) {
@@ -72,15 +72,12 @@ CK_RV P11CryptoCalls::operationInit(P11Operation::Kind kind, CK_SESSION_HANDLE s
     if (token.session().operation() != nullptr) {
         return CKR_OPERATION_ACTIVE;
     }
-    if (!P11Operation::isSupported(kind, mechanism->mechanism)) {
+    if (P11Operation::mechanismFor(kind, mechanism->mechanism) == nullptr) {
         return CKR_MECHANISM_INVALID;
-    }
-    if (mechanism->pParameter != nullptr || mechanism->ulParameterLen != 0) {
-        return CKR_MECHANISM_PARAM_INVALID;
     }
     EvpPkeyPtr material = keyFor(kind, token.object(key, CKR_KEY_HANDLE_INVALID), token);
     token.session().startOperation(
-        std::make_unique<P11Operation>(kind, mechanism->mechanism, std::move(material)));
+        std::make_unique<P11Operation>(kind, *mechanism, std::move(material)));
     return CKR_OK;
 }
 

@@ -1,5 +1,6 @@
-// Cryptographic entry points: RSA PKCS#1 v1.5 signing, verification, encryption and
-// decryption, RSA key pair generation and random numbers. The vendor session-key
+// Cryptographic entry points: signing and verification with RSA PKCS#1 v1.5, RSA-PSS and
+// ECDSA, RSA PKCS#1 v1.5 encryption and decryption, RSA key pair generation and random
+// numbers. The vendor session-key
 // mechanisms are not offered (CKR_MECHANISM_INVALID).
 #pragma once
 

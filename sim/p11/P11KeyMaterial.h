@@ -1,4 +1,5 @@
 // OpenSSL keys behind key objects: the public RSA key of CKA_MODULUS / CKA_PUBLIC_EXPONENT,
+// the public EC key of CKA_EC_PARAMS / CKA_EC_POINT (P-256 and P-384),
 // the private key held inside the object, and new RSA keys for generation and import.
 #pragma once
 
@@ -15,8 +16,8 @@ public:
     static constexpr unsigned long kMinRsaBits = 1024;
     static constexpr unsigned long kMaxRsaBits = 4096;
 
-    // Null when the object holds no RSA public values.
-    static EvpPkeyPtr rsaPublicOf(const KeyObject& object);
+    // Null when the object holds no RSA public values, nor an EC point on P-256 or P-384.
+    static EvpPkeyPtr publicOf(const KeyObject& object);
     // Null when the object holds no private key.
     static EvpPkeyPtr privateOf(const KeyObject& object);
     // From the eight RSA components of an import template; null when they do not form a key.
@@ -27,10 +28,16 @@ public:
     // Null when OpenSSL refuses the size or exponent.
     static EvpPkeyPtr generateRsa(unsigned long bits, const Bytes& publicExponent);
 
+    // The point inside a CKA_EC_POINT value.
+    static Bytes pointOf(const Bytes& ecPoint);
+
     // Unsigned big-endian value of a numeric key parameter (OSSL_PKEY_PARAM_RSA_*).
     static Bytes bignumOf(EVP_PKEY* key, const char* name);
     // PKCS#8 DER, the form private keys are kept in.
     static Bytes pkcs8Of(EVP_PKEY* key);
+
+private:
+    static EvpPkeyPtr ecPublicOf(const KeyObject& object);
 };
 
 }  // namespace ukeysim::p11

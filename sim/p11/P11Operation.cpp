@@ -13,11 +13,6 @@ namespace {
 
 constexpr size_t kPkcs1Overhead = 11;
 
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
-
 // A context for one raw key operation, set up by init and padded with PKCS#1 v1.5.
 EvpPkeyCtxPtr pkcs1Context(EVP_PKEY* key, int (*init)(EVP_PKEY_CTX*)) {
     EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
@@ -30,47 +25,50 @@ EvpPkeyCtxPtr pkcs1Context(EVP_PKEY* key, int (*init)(EVP_PKEY_CTX*)) {
 
 }  // namespace
 
-bool P11Operation::isSupported(Kind kind, CK_MECHANISM_TYPE mechanism) {
-    switch (mechanism) {
-        case CKM_RSA_PKCS:
-            return true;
-        case CKM_SHA1_RSA_PKCS:
-        case CKM_SHA256_RSA_PKCS:
-        case CKM_SHA384_RSA_PKCS:
-        case CKM_SHA512_RSA_PKCS:
-            return kind == Kind::Sign || kind == Kind::Verify;
-        default:
-            return false;
+const P11Mechanism* P11Operation::mechanismFor(Kind kind, CK_MECHANISM_TYPE type) {
+    const P11Mechanism* mechanism = P11Mechanism::find(type);
+    if (mechanism == nullptr) {
+        return nullptr;
     }
+    CK_FLAGS needed = CKF_ENCRYPT;
+    switch (kind) {
+        case Kind::Sign:
+            needed = CKF_SIGN;
+            break;
+        case Kind::Verify:
+            needed = CKF_VERIFY;
+            break;
+        case Kind::Decrypt:
+            needed = CKF_DECRYPT;
+            break;
+        case Kind::Encrypt:
+            break;
+    }
+    return (mechanism->flags & needed) != 0 ? mechanism : nullptr;
 }
 
-P11Operation::P11Operation(Kind kind, CK_MECHANISM_TYPE mechanism, EvpPkeyPtr key)
-    : m_kind(kind), m_mechanism(mechanism), m_key(std::move(key)) {
-    if (!isSupported(kind, mechanism)) {
+P11Operation::P11Operation(Kind kind, const CK_MECHANISM& mechanism, EvpPkeyPtr key)
+    : m_kind(kind) {
+    const P11Mechanism* offered = mechanismFor(kind, mechanism.mechanism);
+    if (offered == nullptr) {
         throw P11Error(CKR_MECHANISM_INVALID);
     }
-    if (!m_key || !EVP_PKEY_is_a(m_key.get(), "RSA")) {
+    const bool hasParameter = mechanism.pParameter != nullptr || mechanism.ulParameterLen != 0;
+    if (hasParameter && offered->family != P11Mechanism::Family::RsaPss) {
+        throw P11Error(CKR_MECHANISM_PARAM_INVALID);
+    }
+    if (kind == Kind::Sign || kind == Kind::Verify) {
+        m_signer.emplace(*offered, mechanism, std::move(key));
+        return;
+    }
+    if (!key || !EVP_PKEY_is_a(key.get(), "RSA")) {
         throw P11Error(CKR_KEY_TYPE_INCONSISTENT);
     }
+    m_key = std::move(key);
 }
 
 void P11Operation::update(const uint8_t* data, size_t length) {
     m_input.insert(m_input.end(), data, data + length);
-}
-
-const EVP_MD* P11Operation::digest() const {
-    switch (m_mechanism) {
-        case CKM_SHA1_RSA_PKCS:
-            return EVP_sha1();
-        case CKM_SHA256_RSA_PKCS:
-            return EVP_sha256();
-        case CKM_SHA384_RSA_PKCS:
-            return EVP_sha384();
-        case CKM_SHA512_RSA_PKCS:
-            return EVP_sha512();
-        default:
-            return nullptr;
-    }
 }
 
 size_t P11Operation::modulusBytes() const {
@@ -87,7 +85,7 @@ Bytes P11Operation::compute(std::span<const uint8_t> last) const {
     const Bytes input = inputWith(last);
     switch (m_kind) {
         case Kind::Sign:
-            return sign(input);
+            return m_signer->sign(input);
         case Kind::Encrypt:
             return encrypt(input);
         case Kind::Decrypt:
@@ -98,48 +96,12 @@ Bytes P11Operation::compute(std::span<const uint8_t> last) const {
     throw P11Error(CKR_OPERATION_NOT_INITIALIZED);
 }
 
-Bytes P11Operation::sign(const Bytes& input) const {
-    Bytes signature(modulusBytes());
-    size_t length = signature.size();
-    if (digest() == nullptr) {
-        if (input.size() + kPkcs1Overhead > modulusBytes()) {
-            throw P11Error(CKR_DATA_LEN_RANGE);
-        }
-        const EvpPkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_sign_init);
-        if (EVP_PKEY_sign(ctx.get(), signature.data(), &length, input.data(), input.size()) != 1) {
-            throw P11Error(CKR_FUNCTION_FAILED);
-        }
-    } else {
-        const MdCtxPtr ctx(EVP_MD_CTX_new());
-        if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, digest(), nullptr, m_key.get()) != 1 ||
-            EVP_DigestSign(ctx.get(), signature.data(), &length, input.data(), input.size()) != 1) {
-            throw P11Error(CKR_FUNCTION_FAILED);
-        }
-    }
-    signature.resize(length);
-    return signature;
-}
-
 CK_RV P11Operation::verify(std::span<const uint8_t> last,
                            std::span<const uint8_t> signature) const {
-    const Bytes input = inputWith(last);
-    if (signature.size() != modulusBytes()) {
-        return CKR_SIGNATURE_LEN_RANGE;
+    if (m_kind != Kind::Verify) {
+        throw P11Error(CKR_OPERATION_NOT_INITIALIZED);
     }
-    int verdict = 0;
-    if (digest() == nullptr) {
-        const EvpPkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_verify_init);
-        verdict = EVP_PKEY_verify(ctx.get(), signature.data(), signature.size(), input.data(),
-                                  input.size());
-    } else {
-        const MdCtxPtr ctx(EVP_MD_CTX_new());
-        if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, digest(), nullptr, m_key.get()) != 1) {
-            throw P11Error(CKR_FUNCTION_FAILED);
-        }
-        verdict = EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), input.data(),
-                                   input.size());
-    }
-    return verdict == 1 ? CKR_OK : CKR_SIGNATURE_INVALID;
+    return m_signer->verify(inputWith(last), signature);
 }
 
 Bytes P11Operation::encrypt(const Bytes& input) const {

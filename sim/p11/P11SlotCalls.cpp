@@ -1,33 +1,17 @@
 #include "sim/p11/P11SlotCalls.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <ctime>
 #include <string_view>
 
 #include "sim/p11/P11Error.h"
-#include "sim/p11/P11KeyMaterial.h"
+#include "sim/p11/P11Mechanism.h"
 #include "sim/store/TokenFlags.h"
 
 namespace ukeysim::p11 {
 
 namespace {
-
-struct MechanismEntry {
-    CK_MECHANISM_TYPE type;
-    CK_FLAGS flags;
-};
-
-constexpr CK_FLAGS kRsaSignFlags = CKF_HW | CKF_SIGN | CKF_VERIFY;
-constexpr std::array<MechanismEntry, 6> kMechanisms{{
-    {CKM_RSA_PKCS_KEY_PAIR_GEN, CKF_HW | CKF_GENERATE_KEY_PAIR},
-    {CKM_RSA_PKCS, kRsaSignFlags | CKF_ENCRYPT | CKF_DECRYPT},
-    {CKM_SHA1_RSA_PKCS, kRsaSignFlags},
-    {CKM_SHA256_RSA_PKCS, kRsaSignFlags},
-    {CKM_SHA384_RSA_PKCS, kRsaSignFlags},
-    {CKM_SHA512_RSA_PKCS, kRsaSignFlags},
-}};
 
 template <size_t N>
 void putPadded(unsigned char (&field)[N], std::string_view text) {
@@ -129,15 +113,16 @@ CK_RV P11SlotCalls::getMechanismList(CK_SLOT_ID slotId, CK_MECHANISM_TYPE_PTR me
         return CKR_ARGUMENTS_BAD;
     }
     requireSlot(slotId);
-    if (mechanisms != nullptr && *mechanismCount < kMechanisms.size()) {
-        *mechanismCount = kMechanisms.size();
+    const std::span<const P11Mechanism> offered = P11Mechanism::all();
+    if (mechanisms != nullptr && *mechanismCount < offered.size()) {
+        *mechanismCount = offered.size();
         return CKR_BUFFER_TOO_SMALL;
     }
     if (mechanisms != nullptr) {
-        std::transform(kMechanisms.begin(), kMechanisms.end(), mechanisms,
-                       [](const MechanismEntry& entry) { return entry.type; });
+        std::transform(offered.begin(), offered.end(), mechanisms,
+                       [](const P11Mechanism& entry) { return entry.type; });
     }
-    *mechanismCount = kMechanisms.size();
+    *mechanismCount = offered.size();
     return CKR_OK;
 }
 
@@ -147,15 +132,13 @@ CK_RV P11SlotCalls::getMechanismInfo(CK_SLOT_ID slotId, CK_MECHANISM_TYPE type,
         return CKR_ARGUMENTS_BAD;
     }
     requireSlot(slotId);
-    const auto it =
-        std::find_if(kMechanisms.begin(), kMechanisms.end(),
-                     [type](const MechanismEntry& entry) { return entry.type == type; });
-    if (it == kMechanisms.end()) {
+    const P11Mechanism* mechanism = P11Mechanism::find(type);
+    if (mechanism == nullptr) {
         return CKR_MECHANISM_INVALID;
     }
-    info->ulMinKeySize = P11KeyMaterial::kMinRsaBits;
-    info->ulMaxKeySize = P11KeyMaterial::kMaxRsaBits;
-    info->flags = it->flags;
+    info->ulMinKeySize = mechanism->minKeyBits();
+    info->ulMaxKeySize = mechanism->maxKeyBits();
+    info->flags = mechanism->flags;
     return CKR_OK;
 }
 

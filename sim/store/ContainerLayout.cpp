@@ -19,7 +19,6 @@ namespace {
 
 constexpr char kNameMarker[] = "mivra-names";  // stored with its NUL
 constexpr size_t kMaxContainerName = 255;
-constexpr size_t kSm2CoordinateBytes = 32;
 
 [[noreturn]] void keyError(const std::string& message) {
     throw StoreError(StoreError::Kind::BadInput, message);
@@ -53,11 +52,12 @@ Bytes bignumParam(EVP_PKEY* key, const char* name, size_t padTo) {
     return out;
 }
 
-// Uncompressed point 04||X||Y.
-Bytes sm2Point(EVP_PKEY* key) {
+// Uncompressed point 04||X||Y, each coordinate as wide as the curve's field.
+Bytes ecPoint(EVP_PKEY* key) {
+    const auto coordinateBytes = static_cast<size_t>(EVP_PKEY_get_bits(key) + 7) / 8;
     Bytes point{0x04};
     for (const char* coordinate : {OSSL_PKEY_PARAM_EC_PUB_X, OSSL_PKEY_PARAM_EC_PUB_Y}) {
-        const Bytes value = bignumParam(key, coordinate, kSm2CoordinateBytes);
+        const Bytes value = bignumParam(key, coordinate, coordinateBytes);
         point.insert(point.end(), value.begin(), value.end());
     }
     return point;
@@ -99,8 +99,9 @@ Bytes labelValue(const char* label) {
 }
 
 void checkSupported(EVP_PKEY* key) {
-    if (key == nullptr || (!EVP_PKEY_is_a(key, "RSA") && !ContainerLayout::isSm2(key))) {
-        keyError("only RSA and SM2 keys are supported");
+    if (key == nullptr ||
+        (!EVP_PKEY_is_a(key, "RSA") && ContainerLayout::curveOf(key) == NID_undef)) {
+        keyError("only RSA, SM2 and EC P-256 or P-384 keys are supported");
     }
 }
 
@@ -142,14 +143,18 @@ EvpPkeyPtr ContainerLayout::asSm2Type(EVP_PKEY* key) {
 }
 
 bool ContainerLayout::isSm2(EVP_PKEY* key) {
-    if (EVP_PKEY_is_a(key, "SM2")) {
-        return true;
-    }
+    return EVP_PKEY_is_a(key, "SM2") || curveOf(key) == NID_sm2;
+}
+
+int ContainerLayout::curveOf(EVP_PKEY* key) {
     char group[64] = {};
-    return EVP_PKEY_is_a(key, "EC") &&
-           EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group,
-                                          nullptr) == 1 &&
-           std::string_view(group) == SN_sm2;
+    if ((!EVP_PKEY_is_a(key, "EC") && !EVP_PKEY_is_a(key, "SM2")) ||
+        EVP_PKEY_get_utf8_string_param(key, OSSL_PKEY_PARAM_GROUP_NAME, group, sizeof group,
+                                       nullptr) != 1) {
+        return NID_undef;
+    }
+    const int nid = OBJ_sn2nid(group);
+    return nid == NID_sm2 || nid == NID_X9_62_prime256v1 || nid == NID_secp384r1 ? nid : NID_undef;
 }
 
 AttributeMap ContainerLayout::containerTemplate(unsigned long objectClass, std::string_view name,
@@ -168,10 +173,10 @@ void ContainerLayout::addCommon(AttributeMap& attributes, unsigned long objectCl
 }
 
 void ContainerLayout::addKeyValues(AttributeMap& attributes, EVP_PKEY* key, bool rawPoint) {
-    if (isSm2(key)) {
-        const Bytes point = sm2Point(asSm2Type(key).get());
+    if (const int curve = curveOf(key); curve != NID_undef) {
+        const Bytes point = ecPoint(asSm2Type(key).get());
         attributes[CKA_KEY_TYPE] = KeyObject::ulongValue(CKK_EC);
-        attributes[CKA_EC_PARAMS] = der(i2d_ASN1_OBJECT, OBJ_nid2obj(NID_sm2));
+        attributes[CKA_EC_PARAMS] = der(i2d_ASN1_OBJECT, OBJ_nid2obj(curve));
         attributes[CKA_EC_POINT] = rawPoint ? point : octetStringDer(point);
         return;
     }
@@ -196,7 +201,7 @@ AttributeMap ContainerLayout::privateKeyAttributes(std::string_view name, uint8_
     AttributeMap attributes;
     addCommon(attributes, CKO_PRIVATE_KEY, name, keySpec);
     addKeyValues(attributes, key, true);
-    const bool rsa = !isSm2(key);
+    const bool rsa = EVP_PKEY_is_a(key, "RSA") != 0;
     attributes[CKA_LABEL] = labelValue("prikey");
     attributes[CKA_PRIVATE] = KeyObject::boolValue(true);
     attributes[CKA_SENSITIVE] = KeyObject::boolValue(true);
@@ -222,7 +227,7 @@ AttributeMap ContainerLayout::publicKeyAttributes(std::string_view name, uint8_t
     attributes[CKA_LABEL] = labelValue("pubkey");
     attributes[CKA_PRIVATE] = KeyObject::boolValue(false);
     attributes[CKA_VERIFY] = KeyObject::boolValue(true);
-    attributes[CKA_ENCRYPT] = KeyObject::boolValue(!isSm2(key));
+    attributes[CKA_ENCRYPT] = KeyObject::boolValue(EVP_PKEY_is_a(key, "RSA") != 0);
     return attributes;
 }
 

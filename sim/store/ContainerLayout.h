@@ -4,7 +4,8 @@
 //
 // Private keys keep their material only in KeyObject::kInternalPkcs8; CKA_EC_POINT of a
 // private key is the raw point 04||X||Y, of a public key the DER OCTET STRING around it.
-// SM2 keys are CKK_EC with CKA_EC_PARAMS = OID 1.2.156.10197.1.301.
+// SM2 keys are CKK_EC with CKA_EC_PARAMS = OID 1.2.156.10197.1.301, EC keys on P-256 and
+// P-384 CKK_EC with their curve's OID.
 #pragma once
 
 #include <openssl/evp.h>
@@ -37,7 +38,8 @@ public:
     static AttributeMap containerTemplate(unsigned long objectClass, std::string_view name,
                                           uint8_t keySpec);
 
-    // Attributes of new objects. The key must be RSA or SM2 (else StoreError(BadInput)).
+    // Attributes of new objects. The key must be RSA, SM2 or EC on P-256 or P-384 (else
+    // StoreError(BadInput)).
     // vendorByte goes to 0x80000002; 0x80000006 holds the key size in bits.
     static AttributeMap nameMarkerAttributes(std::string_view name, uint8_t keySpec);
     static AttributeMap privateKeyAttributes(std::string_view name, uint8_t keySpec, EVP_PKEY* key,
@@ -59,6 +61,8 @@ public:
     static EvpPkeyPtr privateKeyOf(const KeyObject& object);
     // True for an SM2 key (EC on the SM2 curve).
     static bool isSm2(EVP_PKEY* key);
+    // NID of an EC key's curve when it is one kept here (SM2, P-256, P-384), else NID_undef.
+    static int curveOf(EVP_PKEY* key);
     // Decoders may hand an SM2 key out as type EC; OpenSSL signs and reads the point of SM2
     // keys only as type SM2. Returns such a copy of an SM2 key, else a reference to key.
     static EvpPkeyPtr asSm2Type(EVP_PKEY* key);

@@ -239,15 +239,38 @@ TEST_F(P11ModuleTest, SessionsAcceptTheVendorFlagsAndEndWithThePulledKey) {
     EXPECT_CKR(CKR_SESSION_HANDLE_INVALID, m_f->C_GetSessionInfo(session, &info));
 }
 
-TEST_F(P11ModuleTest, MechanismsAreRsaOnly) {
+TEST_F(P11ModuleTest, MechanismsSayWhatTheyDoAndForWhichKeySizes) {
     CK_ULONG mechanismCount = 0;
     ASSERT_CKR(CKR_OK, m_f->C_GetMechanismList(m_slot, nullptr, &mechanismCount));
     std::vector<CK_MECHANISM_TYPE> mechanisms(mechanismCount);
     ASSERT_CKR(CKR_OK, m_f->C_GetMechanismList(m_slot, mechanisms.data(), &mechanismCount));
     EXPECT_EQ(mechanisms.front(), CKM_RSA_PKCS_KEY_PAIR_GEN);
+    constexpr CK_FLAGS kSign = CKF_SIGN | CKF_VERIFY;
+    constexpr CK_FLAGS kEc = kSign | CKF_EC_F_P | CKF_EC_NAMEDCURVE | CKF_EC_UNCOMPRESS;
+    const struct {
+        CK_MECHANISM_TYPE type;
+        CK_FLAGS flags;
+        CK_ULONG minBits, maxBits;
+    } cases[] = {
+        {CKM_SHA256_RSA_PKCS, kSign, 1024, 4096},
+        {CKM_RSA_PKCS_PSS, kSign, 1024, 4096},
+        {CKM_SHA256_RSA_PKCS_PSS, kSign, 1024, 4096},
+        {CKM_SHA384_RSA_PKCS_PSS, kSign, 1024, 4096},
+        {CKM_SHA512_RSA_PKCS_PSS, kSign, 1024, 4096},
+        {CKM_ECDSA, kEc, 256, 384},
+        {CKM_ECDSA_SHA256, kEc, 256, 384},
+        {CKM_ECDSA_SHA384, kEc, 256, 384},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(std::find(mechanisms.begin(), mechanisms.end(), c.type), mechanisms.end())
+            << c.type;
+        CK_MECHANISM_INFO info{};
+        EXPECT_CKR(CKR_OK, m_f->C_GetMechanismInfo(m_slot, c.type, &info));
+        EXPECT_EQ(info.flags & ~CKF_HW, c.flags) << c.type;
+        EXPECT_EQ(info.ulMinKeySize, c.minBits) << c.type;
+        EXPECT_EQ(info.ulMaxKeySize, c.maxBits) << c.type;
+    }
     CK_MECHANISM_INFO info{};
-    EXPECT_CKR(CKR_OK, m_f->C_GetMechanismInfo(m_slot, CKM_SHA256_RSA_PKCS, &info));
-    EXPECT_NE(info.flags & CKF_SIGN, 0u);
     EXPECT_CKR(CKR_MECHANISM_INVALID, m_f->C_GetMechanismInfo(m_slot, 0x80110002, &info));
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An ordinary PKCS#11 client against the module: OpenSC's pkcs11-tool lists slots,
-# mechanisms and objects, logs in, reads a certificate, signs, deletes an object and changes
-# the PIN on a key made with ukeysim, then unblocks the PIN as the security officer.
+# mechanisms and objects, logs in, reads a certificate, signs (PKCS#1 v1.5, RSA-PSS and
+# ECDSA, each verified by openssl), deletes an object and changes the PIN on a key made with
+# ukeysim, then unblocks the PIN as the security officer.
 # Usage: pkcs11_tool_test.sh UKEYSIM MODULE PKCS11_TOOL
 set -euo pipefail
 ukeysim="$1"
@@ -37,6 +38,36 @@ p11 --login --pin 123456 --sign -m SHA256-RSA-PKCS --id "$id" -i "$work/data" -o
 openssl x509 -in "$work/cert.pem" -pubkey -noout >"$work/pub.pem"
 openssl dgst -sha256 -verify "$work/pub.pem" -signature "$work/sig" "$work/data" >/dev/null \
     || fail "signature does not verify"
+
+# TLS 1.3's signatures: RSA-PSS, raw over a digest and hashing itself, and ECDSA on P-256.
+openssl dgst -sha256 -binary "$work/data" >"$work/data.sha256"
+p11 --login --pin 123456 --sign -m RSA-PKCS-PSS --hash-algorithm SHA256 --mgf MGF1-SHA256 \
+    --id "$id" -i "$work/data.sha256" -o "$work/sig.pss" >/dev/null 2>&1 || fail "sign RSA-PKCS-PSS"
+openssl pkeyutl -verify -pubin -inkey "$work/pub.pem" -in "$work/data.sha256" \
+    -sigfile "$work/sig.pss" -pkeyopt rsa_padding_mode:pss -pkeyopt digest:sha256 \
+    -pkeyopt rsa_pss_saltlen:32 >/dev/null || fail "RSA-PKCS-PSS signature does not verify"
+p11 --login --pin 123456 --sign -m SHA384-RSA-PKCS-PSS --mgf MGF1-SHA384 --id "$id" \
+    -i "$work/data" -o "$work/sig.pss384" >/dev/null 2>&1 || fail "sign SHA384-RSA-PKCS-PSS"
+openssl dgst -sha384 -verify "$work/pub.pem" -sigopt rsa_padding_mode:pss \
+    -sigopt rsa_pss_saltlen:48 -signature "$work/sig.pss384" "$work/data" >/dev/null \
+    || fail "SHA384-RSA-PKCS-PSS signature does not verify"
+if p11 --login --pin 123456 --sign -m SHA256-RSA-PKCS-PSS --mgf MGF1-SHA384 --id "$id" \
+    -i "$work/data" -o "$work/sig.bad" >/dev/null 2>&1; then
+    fail "PSS signed with an MGF1 hash unlike its own"
+fi
+"$ukeysim" add-keypair tool --container e1 --generate ec-p256 >/dev/null
+ec_id="$(printf e1 | od -An -tx1 | tr -d ' \n')"
+p11 --read-object --type pubkey --id "$ec_id" -o "$work/ec-pub.der" >/dev/null 2>&1 \
+    || fail "EC public key not readable"
+p11 --login --pin 123456 --sign -m ECDSA-SHA256 --signature-format openssl --id "$ec_id" \
+    -i "$work/data" -o "$work/sig.ec" >/dev/null 2>&1 || fail "sign ECDSA-SHA256"
+openssl dgst -sha256 -verify "$work/ec-pub.der" -keyform DER -signature "$work/sig.ec" \
+    "$work/data" >/dev/null || fail "ECDSA-SHA256 signature does not verify"
+p11 --login --pin 123456 --sign -m ECDSA --signature-format openssl --id "$ec_id" \
+    -i "$work/data.sha256" -o "$work/sig.ec-raw" >/dev/null 2>&1 || fail "sign ECDSA"
+openssl pkeyutl -verify -pubin -keyform DER -inkey "$work/ec-pub.der" -in "$work/data.sha256" \
+    -sigfile "$work/sig.ec-raw" >/dev/null || fail "ECDSA signature does not verify"
+p11 --login --pin 123456 --test >/dev/null 2>&1 || fail "pkcs11-tool's own tests with an EC key"
 
 p11 --login --pin 123456 --delete-object --type cert --id "$id" >/dev/null 2>&1 || fail "delete"
 if p11 -O 2>/dev/null | grep -q "Certificate Object"; then fail "certificate still there"; fi

@@ -2,7 +2,9 @@
 # Standard PKCS#11 clients on the demo keys: OpenSSL's PKCS#11 engine signs a certificate
 # request with a key of demo1, given the PIN and without forcing a login (it logs in only
 # when it finds no private key before); NSS lists the private keys after its login; GnuTLS
-# signs a request with the key, and lists private keys with the PIN and none without.
+# signs a request with the key, and lists private keys with the PIN and none without; and
+# OpenSSL's s_client logs in through the engine to an s_server that asks for a client
+# certificate, over TLS 1.2 and 1.3 (RSA-PSS and ECDSA signatures), on 127.0.0.1 only.
 # Usage: standard_clients_test.sh UKEYSIM MODULE
 set -euo pipefail
 ukeysim="$1"
@@ -65,4 +67,45 @@ if p11tool --provider "$module" --list-privkeys "$token_url" 2>/dev/null | grep 
 then
     fail "p11tool lists private keys without a login"
 fi
+# A key of its own for the logins: an RSA and a P-256 certificate, each its own CA.
+for kind in rsa ec; do
+    newkey=(-newkey rsa:2048)
+    [[ $kind == ec ]] && newkey=(-newkey ec -pkeyopt ec_paramgen_curve:P-256)
+    openssl req -x509 "${newkey[@]}" -nodes -keyout "$work/$kind-key.pem" \
+        -out "$work/$kind-cert.pem" -subj "/CN=$kind client" -days 2 2>/dev/null
+done
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/server.key" \
+    -out "$work/server.pem" -subj /CN=localhost -days 2 2>/dev/null
+"$ukeysim" create tls --pin "$pin" --serial TLS00001 --plug >/dev/null
+for kind in rsa ec; do
+    "$ukeysim" import tls --container "$kind" --file "$work/$kind-cert.pem" \
+        --key-file "$work/$kind-key.pem" >/dev/null
+done
+# login KIND PROTOCOL: the server's page says whether it received a client certificate.
+login() {
+    local kind=$1 protocol=$2 id
+    id="$(printf %s "$kind" | od -An -tx1 | tr -d ' \n' | sed 's/../%&/g')"
+    openssl s_server -accept 127.0.0.1:0 -naccept 1 -www -cert "$work/server.pem" \
+        -key "$work/server.key" -Verify 1 -verify_return_error -CAfile "$work/$kind-cert.pem" \
+        "-$protocol" </dev/null >"$work/server.log" 2>&1 &
+    local server=$! port=""
+    for _ in $(seq 50); do
+        port="$(sed -n 's/^ACCEPT .*:\([0-9]*\)$/\1/p' "$work/server.log")"
+        [[ -n "$port" ]] && break
+        sleep 0.1
+    done
+    printf 'GET / HTTP/1.0\r\n\r\n' | OPENSSL_CONF="$work/openssl.cnf" timeout 20 \
+        openssl s_client -quiet -connect "127.0.0.1:$port" "-$protocol" -engine pkcs11 \
+        -keyform engine -key "pkcs11:serial=TLS00001;id=$id;type=private;pin-value=$pin" \
+        -cert "$work/$kind-cert.pem" >"$work/page.txt" 2>&1 || true
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    grep -q "^Client certificate" "$work/page.txt" \
+        || { cat "$work/page.txt" "$work/server.log" >&2; fail "$kind login over $protocol"; }
+}
+for kind in rsa ec; do
+    for protocol in tls1_2 tls1_3; do
+        login "$kind" "$protocol"
+    done
+done
 echo "standard clients: all steps passed"

@@ -139,10 +139,43 @@ INSTANTIATE_TEST_SUITE_P(Keys, ContainerLayoutTest,
                          ::testing::Values(Algorithm{"RSA", false}, Algorithm{"SM2", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ContainerLayoutInputTest, EcKeysCarryTheirCurveAndAWidePoint) {
+    const struct {
+        const char* curve;
+        Bytes oid;
+        size_t pointBytes;
+    } cases[] = {
+        {"P-256", {0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07}, 65},
+        {"P-384", {0x06, 0x05, 0x2B, 0x81, 0x04, 0x00, 0x22}, 97},
+    };
+    for (const auto& c : cases) {
+        VirtualKey key = TempStore::makeKey("k", "pin-123456");
+        const EvpPkeyPtr ec(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", c.curve));
+        ContainerLayout::putKeyPair(key, "c", 1, ec.get(), 1);
+        const auto find = [&](unsigned long objectClass) {
+            return *key.object(
+                key.findObjects(ContainerLayout::containerTemplate(objectClass, "c", 1)).at(0));
+        };
+        const KeyObject priv = find(CKO_PRIVATE_KEY);
+        const KeyObject pub = find(CKO_PUBLIC_KEY);
+        EXPECT_EQ(priv.getULong(CKA_KEY_TYPE), CKK_EC) << c.curve;
+        EXPECT_EQ(*priv.get(CKA_EC_PARAMS), c.oid) << c.curve;
+        EXPECT_EQ(*pub.get(CKA_EC_PARAMS), c.oid) << c.curve;
+        EXPECT_EQ(priv.get(CKA_EC_POINT)->size(), c.pointBytes) << c.curve;
+        EXPECT_EQ(Bytes(pub.get(CKA_EC_POINT)->begin() + 2, pub.get(CKA_EC_POINT)->end()),
+                  *priv.get(CKA_EC_POINT));
+        EXPECT_EQ(priv.getBool(CKA_DECRYPT), false);
+        EXPECT_EQ(pub.getBool(CKA_ENCRYPT), false);
+        const EvpPkeyPtr stored = ContainerLayout::privateKeyOf(priv);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(EVP_PKEY_eq(stored.get(), ec.get()), 1) << c.curve;
+    }
+}
+
 TEST(ContainerLayoutInputTest, RefusesOtherCurvesAndBadContainers) {
     VirtualKey key = TempStore::makeKey("k", "pin-123456");
-    EvpPkeyPtr p256(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
-    EXPECT_THROW(ContainerLayout::putKeyPair(key, "c", 1, p256.get(), 1), ukeysim::StoreError);
+    EvpPkeyPtr p521(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-521"));
+    EXPECT_THROW(ContainerLayout::putKeyPair(key, "c", 1, p521.get(), 1), ukeysim::StoreError);
     const EvpPkeyPtr rsa = CertificateMaker::generateRsa(1024);
     EXPECT_THROW(ContainerLayout::putKeyPair(key, "c", 3, rsa.get(), 1), ukeysim::StoreError);
     EXPECT_THROW(ContainerLayout::putKeyPair(key, "", 1, rsa.get(), 1), ukeysim::StoreError);

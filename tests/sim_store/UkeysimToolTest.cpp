@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{{"add-keypair", "k", "--container", "c"}, 2, "exactly one of"},
         BadCall{{"add-keypair", "k", "--container", "c", "--generate", "dsa"},
                 2,
-                "--generate takes rsa or sm2"}));
+                "--generate takes rsa, sm2, ec-p256 or ec-p384"}));
 
 TEST_F(UkeysimToolTest, EveryCommandHasHelp) {
     const ToolRun top = ukeysim({"--help"});

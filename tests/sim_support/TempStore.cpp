@@ -81,6 +81,14 @@ void TempStore::addSm2Container(const std::string& key, const std::string& conta
     });
 }
 
+EvpPkeyPtr TempStore::addEcContainer(const std::string& key, const std::string& container,
+                                     const char* curve) {
+    EvpPkeyPtr ec(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve));
+    m_store.modifyKey(
+        key, [&](VirtualKey& k) { ContainerLayout::putKeyPair(k, container, 1, ec.get(), 3); });
+    return ec;
+}
+
 void TempStore::addDataObject(const std::string& key, const std::string& label, bool isPrivate) {
     m_store.modifyKey(key, [&](VirtualKey& k) {
         k.createObject({{CKA_CLASS, KeyObject::ulongValue(CKO_DATA)},
