@@ -9,14 +9,34 @@
 namespace {
 
 constexpr CommandLine::Option kOptions[] = {
-    {"-h", "--help", "Show this help and exit."},
-    {"-v", "--version", "Show the version and exit."},
-    {"-m", "--module",
+    {"-h", "--help", nullptr, "Show this help and exit."},
+    {"-v", "--version", nullptr, "Show the version and exit."},
+    {"-m", "--module", "FILE",
      "Maintain the tokens of the PKCS#11 module FILE instead of the UKey;\n"
-     "                     FILE 'p11-kit-proxy' uses every module registered on\n"
-     "                     the system, 'maker' the UKey again."},
+     "FILE 'p11-kit-proxy' uses every module registered on\n"
+     "the system, 'maker' the UKey again."},
+    {"-s", "--setup-browsers", nullptr,
+     "Add the token module (the UKey's, or that of --module) to the\n"
+     "NSS databases of this user's browsers: Chromium's ~/.pki/nssdb\n"
+     "and each Firefox profile. No window; status 0 when every\n"
+     "database was set up. A running browser sees it after a restart."},
+    {"-r", "--remove-browsers", nullptr, "Remove the token module from those databases again."},
+    {"-c", "--check-browsers", nullptr,
+     "Tell whether each browser can use the token module, changing\n"
+     "nothing; status 0 when at least one can."},
+    {"-j", "--json", nullptr, "With a browser option: one JSON object per database and line."},
 };
 constexpr size_t kModuleOption = 2;
+constexpr size_t kJsonOption = 6;
+// The options that choose what the program does, in the order of kOptions.
+constexpr CommandLine::Action kOptionActions[] = {
+    CommandLine::Action::Help,
+    CommandLine::Action::Version,
+    CommandLine::Action::Run,
+    CommandLine::Action::SetupBrowsers,
+    CommandLine::Action::RemoveBrowsers,
+    CommandLine::Action::CheckBrowsers,
+};
 
 // Qt's own options, taken with one dash or two; those with a value take the next argument
 // unless written as -option=value.
@@ -57,7 +77,9 @@ CommandLine::CommandLine(int argc, char** argv) {
     if (argc > 0) {
         m_frameworkArgv.push_back(argv[0]);
     }
-    for (int index = 1; index < argc && m_action == Action::Run; ++index) {
+    // Help and version end the reading; a browser action still takes --module and --json.
+    for (int index = 1; index < argc && m_action != Action::Help && m_action != Action::Version;
+         ++index) {
         index = take(argc, argv, index);
     }
     m_frameworkArgc = static_cast<int>(m_frameworkArgv.size());
@@ -69,13 +91,23 @@ int CommandLine::take(int argc, char** argv, int index) {
     if (const int next = takeModule(argc, argv, index); next >= index) {
         return next;
     }
-    for (const Option& option : std::span(kOptions).first(kModuleOption)) {
-        if (argument == option.shortName || argument == option.longName) {
-            m_action = argument == kOptions[0].shortName || argument == kOptions[0].longName
-                           ? Action::Help
-                           : Action::Version;
+    for (size_t i = 0; i < std::size(kOptions); ++i) {
+        if (i == kModuleOption ||
+            (argument != kOptions[i].shortName && argument != kOptions[i].longName)) {
+            continue;
+        }
+        if (i == kJsonOption) {
+            m_json = true;
             return index;
         }
+        const Action chosen = kOptionActions[i];
+        if (m_action == Action::Run || chosen == Action::Help || chosen == Action::Version) {
+            m_action = chosen;
+        } else {
+            m_warnings.push_back("UKeyTool: option '" + std::string(argument) +
+                                 "' ignored: one browser option at a time");
+        }
+        return index;
     }
     if (argument.size() < 2 || argument[0] != '-' || argument == "--") {
         return index;  // not an option: ignored
@@ -123,13 +155,23 @@ std::string CommandLine::helpText(const std::string& program) {
                        " [OPTION]\n"
                        "Inspect and maintain a bank's USB security key (UKey).\n\n"
                        "Options:\n";
+    const auto head = [](const Option& option) {
+        return std::string(option.shortName) + ", " + option.longName +
+               (option.argument != nullptr ? std::string(" ") + option.argument : "");
+    };
+    size_t column = 0;
     for (const Option& option : kOptions) {
-        text += "  " + std::string(option.shortName) + ", " + option.longName +
-                (&option == &kOptions[kModuleOption] ? " FILE" : "");
-        text.append(std::max<size_t>(2, 14 - std::string_view(option.longName).size() -
-                                            (&option == &kOptions[kModuleOption] ? 5 : 0)),
-                    ' ');
-        text += std::string(option.description) + "\n";
+        column = std::max(column, head(option).size() + 2);
+    }
+    for (const Option& option : kOptions) {
+        std::string_view description = option.description;
+        std::string line = head(option);
+        for (size_t end = 0; !description.empty(); line.clear()) {
+            end = description.find('\n');
+            line.resize(column, ' ');
+            text += "  " + line + std::string(description.substr(0, end)) + "\n";
+            description = end == std::string_view::npos ? "" : description.substr(end + 1);
+        }
     }
     text +=
         "\nQt's own options (for example -platform, -style, -display) are handed to Qt;\n"

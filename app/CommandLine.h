@@ -1,4 +1,5 @@
-// The tool's command line: its own options (help, version, the token module), Qt's own options
+// The tool's command line: its own options (help, version, the token module, the browser
+// set-up run without a window), Qt's own options
 // handed on to the application object with their values (-platform, -style, -display, ...), and
 // every other argument ignored, an unknown option with one warning line.
 #pragma once
@@ -9,11 +10,13 @@
 
 class CommandLine {
 public:
-    enum class Action { Run, Help, Version };
+    enum class Action { Run, Help, Version, SetupBrowsers, RemoveBrowsers, CheckBrowsers };
 
     struct Option {
         const char* shortName;
         const char* longName;
+        const char* argument;  // the value's name, or null
+        // Lines joined by '\n', each indented in the help.
         const char* description;
     };
     // The tool's own options, as --help and the man page list them.
@@ -27,6 +30,8 @@ public:
     char** frameworkArgv() { return m_frameworkArgv.data(); }
     // The module file (or word) of --module; empty without the option.
     const std::string& module() const { return m_module; }
+    // --json: the browser set-up's results as one JSON object per line.
+    bool json() const { return m_json; }
     // One line per unknown option.
     const std::vector<std::string>& warnings() const { return m_warnings; }
 
@@ -46,4 +51,5 @@ private:
     int m_frameworkArgc = 0;
     std::vector<std::string> m_warnings;
     std::string m_module;
+    bool m_json = false;
 };

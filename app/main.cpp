@@ -5,6 +5,7 @@
 
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
+#include "app/BrowserSetupCommand.h"
 #include "app/CommandLine.h"
 #include "app/FontConfigPreload.h"
 #include "app/InstanceBeacon.h"
@@ -39,13 +40,18 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Version:
             std::fputs(CommandLine::versionText().c_str(), stdout);
             return 0;
-        case CommandLine::Action::Run:
+        default:
             break;
     }
     for (const std::string& warning : commandLine.warnings()) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
     ITokenService::Use(CTokenServiceChoice::Make(ModuleSetting::choose(commandLine.module())));
+    if (commandLine.action() != CommandLine::Action::Run) {
+        // No window, no display and no single-instance lock: the set-up only writes the
+        // user's browser databases.
+        return BrowserSetupCommand::run(commandLine.action(), commandLine.json(), stdout);
+    }
     QuitSignals::install();
     const int status = app::RunSingleInstance(app::kLockFilePath, commandLine.frameworkArgc(),
                                               commandLine.frameworkArgv(), RunApplication);

@@ -18,6 +18,11 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev lld opensc softhsm2 ca-cer
            fonts-wqy-microhei xauth xvfb x11-utils libqt6svg6 qt6-translations-l10n
            desktop-file-utils appstream lintian
            "${fuzz_pkgs[@]}")
+# The browser set-up writes NSS databases through NSS's own library.
+build_pkgs+=(libnss3-dev)
+# Real browsers log in with the key under Xvfb; xdotool types the PIN into their prompt,
+# curl (with OpenSSL's PKCS#11 engine) and NSS's tstclnt are the other clients.
+test_pkgs+=(chromium firefox-esr xdotool curl libnss3-tools python3)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in

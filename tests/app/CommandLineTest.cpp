@@ -33,6 +33,11 @@ const Case kCases[] = {
      1},
     // A value-taking option without its value is not handed on.
     {{"-style"}, CommandLine::Action::Run, {}, 1},
+    // The browser set-up reads on for --module; help still wins; one browser action only.
+    {{"--setup-browsers", "-m", "maker", "-j"}, CommandLine::Action::SetupBrowsers, {}, 0},
+    {{"-r"}, CommandLine::Action::RemoveBrowsers, {}, 0},
+    {{"--check-browsers", "--help"}, CommandLine::Action::Help, {}, 0},
+    {{"-s", "--remove-browsers"}, CommandLine::Action::SetupBrowsers, {}, 1},
 };
 
 std::string Joined(const std::vector<std::string>& words) {
