@@ -1,6 +1,11 @@
 #include "sim/cli/DemoCommand.h"
 
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 
 #include "sim/cli/CertificateMaker.h"
 #include "sim/cli/UsageError.h"
@@ -24,24 +29,42 @@ Command DemoCommand::command() {
             "  demo1  PIN and officer PIN set; container \"rsa-cert\" (RSA 2048 certificate\n"
             "         with a Chinese common name), container \"sm2-cert\" (SM2 certificate\n"
             "         signed with SM3) and container \"pending\" (RSA key pair without\n"
-            "         certificate)\n"
+            "         certificate); each certificate is labelled with its container's name\n"
             "  demo2  PIN never set, no objects\n"
-            "  --force   replace demo1 and demo2 when they exist\n",
+            "The CA certificates that issued demo1's certificates are written to demo-ca.pem\n"
+            "in the store folder (PEM), for a server that checks a client's chain; the\n"
+            "command prints its path.\n"
+            "  --force   replace demo1, demo2 and the CA file when they exist\n",
             run};
 }
 
-X509Ptr DemoCommand::issue(const std::string& commonName, EVP_PKEY* key, bool sm2) {
+X509Ptr DemoCommand::issue(const std::string& commonName, EVP_PKEY* key, bool sm2,
+                           std::vector<X509Ptr>& roots) {
     const EvpPkeyPtr rootKey =
         sm2 ? CertificateMaker::generateSm2() : CertificateMaker::generateRsa(2048);
     const CertificateMaker::Subject rootSubject{sm2 ? "UKey Sim SM2 Root CA" : "UKey Sim Root CA",
                                                 "UKey Simulator", "CN"};
-    const X509Ptr root = CertificateMaker::make(rootSubject, rootKey.get(), nullptr, nullptr, true,
-                                                1, kValidDays * 2);
-    return CertificateMaker::make({commonName, "UKey Simulator", "CN"}, key, root.get(),
-                                  rootKey.get(), false, 2, kValidDays);
+    X509Ptr root = CertificateMaker::make(rootSubject, rootKey.get(), nullptr, nullptr, true, 1,
+                                          kValidDays * 2);
+    X509Ptr cert = CertificateMaker::make({commonName, "UKey Simulator", "CN"}, key, root.get(),
+                                          rootKey.get(), false, 2, kValidDays);
+    roots.push_back(std::move(root));
+    return cert;
 }
 
-VirtualKey DemoCommand::firstKey() {
+std::string DemoCommand::pemOf(const std::vector<X509Ptr>& certs) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
+    for (const X509Ptr& cert : certs) {
+        if (!bio || PEM_write_bio_X509(bio.get(), cert.get()) != 1) {
+            throw std::runtime_error("cannot write the demo's CA certificates");
+        }
+    }
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<size_t>(length));
+}
+
+VirtualKey DemoCommand::firstKey(std::vector<X509Ptr>& roots) {
     VirtualKey key;
     key.name = kFirstKey;
     key.serial = "ZD20260000000001";
@@ -50,14 +73,16 @@ VirtualKey DemoCommand::firstKey() {
     key.resetSoPin(kFirstSoPin);
 
     const EvpPkeyPtr rsa = CertificateMaker::generateRsa(2048);
-    const X509Ptr rsaCert = issue("测试用户", rsa.get(), false);
+    const X509Ptr rsaCert = issue("测试用户", rsa.get(), false, roots);
     ContainerLayout::putKeyPair(key, "rsa-cert", 1, rsa.get(), kVendorByte);
-    ContainerLayout::putCertificate(key, "rsa-cert", 1, rsaCert.get());
+    // Labels of their own: NSS names a certificate by token and label, and offers only one
+    // of two that share a name.
+    ContainerLayout::putCertificate(key, "rsa-cert", 1, rsaCert.get(), "rsa-cert");
 
     const EvpPkeyPtr sm2 = CertificateMaker::generateSm2();
-    const X509Ptr sm2Cert = issue("测试用户 SM2", sm2.get(), true);
+    const X509Ptr sm2Cert = issue("测试用户 SM2", sm2.get(), true, roots);
     ContainerLayout::putKeyPair(key, "sm2-cert", 1, sm2.get(), kVendorByte);
-    ContainerLayout::putCertificate(key, "sm2-cert", 1, sm2Cert.get());
+    ContainerLayout::putCertificate(key, "sm2-cert", 1, sm2Cert.get(), "sm2-cert");
 
     const EvpPkeyPtr pending = CertificateMaker::generateRsa(2048);
     ContainerLayout::putKeyPair(key, "pending", 2, pending.get(), kVendorByte);
@@ -84,11 +109,14 @@ void DemoCommand::run(KeyStore& store, const CommandLine& args, std::ostream& ou
             store.deleteKey(name);
         }
     }
-    for (const VirtualKey& key : {firstKey(), secondKey()}) {
+    std::vector<X509Ptr> roots;
+    for (const VirtualKey& key : {firstKey(roots), secondKey()}) {
         store.createKey(key);
         out << key.name << " plugged into slot " << store.plug(key.name) << "\n";
     }
+    store.writeDemoCa(pemOf(roots));
     out << "store: " << store.path().string() << "\n";
+    out << "CA certificates: " << store.demoCaFile().string() << "\n";
 }
 
 }  // namespace ukeysim

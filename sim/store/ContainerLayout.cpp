@@ -8,7 +8,6 @@
 #include <openssl/params.h>
 #include "contract/Pkcs11.h"
 
-#include <cstring>
 #include <string>
 
 #include "sim/store/StoreError.h"
@@ -94,8 +93,10 @@ Bytes littleEndian64(uint64_t value) {
 }
 
 // Labels are stored with their terminating NUL.
-Bytes labelValue(const char* label) {
-    return Bytes(label, label + std::strlen(label) + 1);
+Bytes labelValue(std::string_view label) {
+    Bytes value(label.begin(), label.end());
+    value.push_back(0);
+    return value;
 }
 
 void checkSupported(EVP_PKEY* key) {
@@ -232,13 +233,13 @@ AttributeMap ContainerLayout::publicKeyAttributes(std::string_view name, uint8_t
 }
 
 AttributeMap ContainerLayout::certificateAttributes(std::string_view name, uint8_t keySpec,
-                                                    X509* cert) {
+                                                    X509* cert, std::string_view label) {
     if (cert == nullptr) {
         keyError("no certificate");
     }
     AttributeMap attributes;
     addCommon(attributes, CKO_CERTIFICATE, name, keySpec);
-    attributes[CKA_LABEL] = labelValue("cert");
+    attributes[CKA_LABEL] = labelValue(label);
     attributes[CKA_PRIVATE] = KeyObject::boolValue(false);
     attributes[CKA_CERTIFICATE_TYPE] = KeyObject::ulongValue(CKC_X_509);
     attributes[CKA_VALUE] = der(i2d_X509, static_cast<const X509*>(cert));
@@ -277,9 +278,9 @@ void ContainerLayout::putKeyPair(VirtualKey& key, std::string_view name, uint8_t
 }
 
 void ContainerLayout::putCertificate(VirtualKey& key, std::string_view name, uint8_t keySpec,
-                                     X509* cert) {
+                                     X509* cert, std::string_view label) {
     checkContainer(name, keySpec);
-    AttributeMap certificate = certificateAttributes(name, keySpec, cert);
+    AttributeMap certificate = certificateAttributes(name, keySpec, cert, label);
     ensureNameMarker(key, name, keySpec);
     removeMatching(key, containerTemplate(CKO_CERTIFICATE, name, keySpec));
     key.createObject(std::move(certificate));

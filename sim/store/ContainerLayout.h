@@ -45,7 +45,10 @@ public:
     static AttributeMap privateKeyAttributes(std::string_view name, uint8_t keySpec, EVP_PKEY* key,
                                              uint8_t vendorByte);
     static AttributeMap publicKeyAttributes(std::string_view name, uint8_t keySpec, EVP_PKEY* key);
-    static AttributeMap certificateAttributes(std::string_view name, uint8_t keySpec, X509* cert);
+    // Certificates are labelled "cert" unless a label of their own is given.
+    static constexpr const char* kCertificateLabel = "cert";
+    static AttributeMap certificateAttributes(std::string_view name, uint8_t keySpec, X509* cert,
+                                              std::string_view label = kCertificateLabel);
 
     // Adds the container's name marker unless one exists already.
     static void ensureNameMarker(VirtualKey& key, std::string_view name, uint8_t keySpec);
@@ -53,7 +56,8 @@ public:
     static void putKeyPair(VirtualKey& key, std::string_view name, uint8_t keySpec, EVP_PKEY* pkey,
                            uint8_t vendorByte);
     // Replaces the certificate of that name and key spec (and adds the name marker).
-    static void putCertificate(VirtualKey& key, std::string_view name, uint8_t keySpec, X509* cert);
+    static void putCertificate(VirtualKey& key, std::string_view name, uint8_t keySpec, X509* cert,
+                               std::string_view label = kCertificateLabel);
     // Removes every object of the container; returns how many went.
     static size_t removeContainer(VirtualKey& key, std::string_view name);
 

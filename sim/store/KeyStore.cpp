@@ -296,6 +296,11 @@ void KeyStore::deleteKey(std::string_view name) {
     removeTemporariesLocked();
 }
 
+void KeyStore::writeDemoCa(std::string_view pem) {
+    FileLock lock(lockFile(), FileLock::Mode::Exclusive);
+    AtomicFile::write(demoCaFile(), pem, tempPath());
+}
+
 uint32_t KeyStore::plug(std::string_view name) {
     FileLock lock(lockFile(), FileLock::Mode::Exclusive);
     if (!fs::exists(keyFile(name))) {

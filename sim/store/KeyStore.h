@@ -6,6 +6,7 @@
 //   slots/<slot id>     one file per plugged key; holds the key's name and a newline
 //   .tmp/               temporaries of the writes in progress; any other one is a leftover of
 //                       a killed writer, removed on open and on delete
+//   demo-ca.pem         the CA certificates that issued the demo keys' certificates (PEM)
 // Every write goes to a new temporary file in .tmp/, is fsync'ed, renamed over the target,
 // and the folder is fsync'ed; so watchers of keys/ and slots/ see one move per write.
 //
@@ -67,6 +68,9 @@ public:
     std::filesystem::path keysPath() const { return m_folder / "keys"; }
     std::filesystem::path slotsPath() const { return m_folder / "slots"; }
     std::filesystem::path keyFile(std::string_view name) const;
+    std::filesystem::path demoCaFile() const { return m_folder / "demo-ca.pem"; }
+    // Replaces demoCaFile() atomically.
+    void writeDemoCa(std::string_view pem);
 
     // Every key in the store, by name; damaged ones carry their error.
     std::vector<KeyListing> listKeys() const;

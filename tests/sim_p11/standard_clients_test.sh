@@ -52,6 +52,12 @@ certutil -U -d "sql:$work/nss" | grep -q "token: $token" || fail "NSS does not l
 certutil -K -d "sql:$work/nss" -h "$token" -f "$work/pin.txt" >"$work/nss-keys.txt" 2>&1 \
     || { cat "$work/nss-keys.txt" >&2; fail "certutil -K failed"; }
 grep -q "rsa" "$work/nss-keys.txt" || fail "certutil -K lists no RSA key"
+# Each certificate has a nickname of its own, so a browser offers both.
+certutil -L -d "sql:$work/nss" -h "$token" -f "$work/pin.txt" >"$work/nss-certs.txt" 2>&1
+for label in rsa-cert sm2-cert; do
+    grep -q "^$token:$label " "$work/nss-certs.txt" \
+        || { cat "$work/nss-certs.txt" >&2; fail "NSS lists no certificate $token:$label"; }
+done
 
 printf 'cn = "gnutls request"\n' >"$work/template.txt"
 GNUTLS_PIN="$pin" certtool --provider "$module" --generate-request \
@@ -61,6 +67,8 @@ GNUTLS_PIN="$pin" certtool --provider "$module" --generate-request \
 openssl req -in "$work/gnutls-request.pem" -verify -noout 2>/dev/null \
     || fail "certtool's request does not verify"
 token_url="pkcs11:serial=$serial"
+p11tool --provider "$module" --export "$token_url;id=$id;type=cert" >"$work/demo-rsa.pem" \
+    2>/dev/null || fail "p11tool cannot read demo1's RSA certificate"
 GNUTLS_PIN="$pin" p11tool --provider "$module" --login --list-privkeys "$token_url" \
     2>/dev/null | grep -q "type=private" || fail "p11tool lists no private key after login"
 if p11tool --provider "$module" --list-privkeys "$token_url" 2>/dev/null | grep -q "type=private"
@@ -81,12 +89,13 @@ for kind in rsa ec; do
     "$ukeysim" import tls --container "$kind" --file "$work/$kind-cert.pem" \
         --key-file "$work/$kind-key.pem" >/dev/null
 done
-# login KIND PROTOCOL: the server's page says whether it received a client certificate.
+# login SERIAL CONTAINER CERT CA PROTOCOL: the server's page says whether it received a
+# client certificate that chains to CA.
 login() {
-    local kind=$1 protocol=$2 id
-    id="$(printf %s "$kind" | od -An -tx1 | tr -d ' \n' | sed 's/../%&/g')"
+    local serial=$1 container=$2 cert=$3 ca=$4 protocol=$5 id
+    id="$(printf %s "$container" | od -An -tx1 | tr -d ' \n' | sed 's/../%&/g')"
     openssl s_server -accept 127.0.0.1:0 -naccept 1 -www -cert "$work/server.pem" \
-        -key "$work/server.key" -Verify 1 -verify_return_error -CAfile "$work/$kind-cert.pem" \
+        -key "$work/server.key" -Verify 1 -verify_return_error -CAfile "$ca" \
         "-$protocol" </dev/null >"$work/server.log" 2>&1 &
     local server=$! port=""
     for _ in $(seq 50); do
@@ -96,16 +105,18 @@ login() {
     done
     printf 'GET / HTTP/1.0\r\n\r\n' | OPENSSL_CONF="$work/openssl.cnf" timeout 20 \
         openssl s_client -quiet -connect "127.0.0.1:$port" "-$protocol" -engine pkcs11 \
-        -keyform engine -key "pkcs11:serial=TLS00001;id=$id;type=private;pin-value=$pin" \
-        -cert "$work/$kind-cert.pem" >"$work/page.txt" 2>&1 || true
+        -keyform engine -key "pkcs11:serial=$serial;id=$id;type=private;pin-value=$pin" \
+        -cert "$cert" >"$work/page.txt" 2>&1 || true
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
     grep -q "^Client certificate" "$work/page.txt" \
-        || { cat "$work/page.txt" "$work/server.log" >&2; fail "$kind login over $protocol"; }
+        || { cat "$work/page.txt" "$work/server.log" >&2; fail "$container login over $protocol"; }
 }
 for kind in rsa ec; do
     for protocol in tls1_2 tls1_3; do
-        login "$kind" "$protocol"
+        login TLS00001 "$kind" "$work/$kind-cert.pem" "$work/$kind-cert.pem" "$protocol"
     done
 done
+# The demo key's certificate chains to the CA file the demo keeps beside the store.
+login "$serial" rsa-cert "$work/demo-rsa.pem" "$UKEYSIM_HOME/demo-ca.pem" tls1_3
 echo "standard clients: all steps passed"

@@ -4,6 +4,7 @@
 #include "contract/Pkcs11.h"
 
 #include <fstream>
+#include <set>
 
 #include "TempStore.h"
 #include "ToolRun.h"
@@ -92,6 +93,37 @@ TEST_F(UkeysimToolTest, DemoMakesTwoPluggedKeys) {
     const std::string listing = ok({"list"});
     EXPECT_NE(listing.find("demo1"), std::string::npos);
     EXPECT_NE(listing.find("never set"), std::string::npos);
+}
+
+TEST_F(UkeysimToolTest, DemoCertificatesHaveLabelsOfTheirOwnAndChainToTheCaFile) {
+    const std::string out = ok({"demo"});
+    const std::string caFile = temp.store().demoCaFile().string();
+    EXPECT_NE(out.find("CA certificates: " + caFile + "\n"), std::string::npos) << out;
+
+    X509_STORE* roots = X509_STORE_new();
+    ASSERT_EQ(X509_STORE_load_file(roots, caFile.c_str()), 1);
+    const VirtualKey demo1 = temp.store().readKey("demo1");
+    std::set<ukeysim::Bytes> labels;
+    for (const char* container : {"rsa-cert", "sm2-cert"}) {
+        const auto ids =
+            demo1.findObjects(ContainerLayout::containerTemplate(CKO_CERTIFICATE, container, 1));
+        ASSERT_EQ(ids.size(), 1u);
+        const KeyObject& object = *demo1.object(ids[0]);
+        const ukeysim::Bytes label = *object.get(CKA_LABEL);
+        EXPECT_EQ(std::string(label.begin(), label.end()), std::string(container) + '\0');
+        labels.insert(label);
+        const ukeysim::Bytes& der = *object.get(CKA_VALUE);
+        const unsigned char* cursor = der.data();
+        X509* cert = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
+        X509_STORE_CTX* check = X509_STORE_CTX_new();
+        X509_STORE_CTX_init(check, roots, cert, nullptr);
+        EXPECT_EQ(X509_verify_cert(check), 1)
+            << container << ": " << X509_verify_cert_error_string(X509_STORE_CTX_get_error(check));
+        X509_STORE_CTX_free(check);
+        X509_free(cert);
+    }
+    X509_STORE_free(roots);
+    EXPECT_EQ(labels.size(), 2u);
 }
 
 TEST_F(UkeysimToolTest, KeyLifecycle) {
