@@ -25,10 +25,19 @@ struct _S_PINPAD_PARAM {
     uint8_t bPurpose;       // PINPAD_PURPOSE_*: what the PIN is for; 0 says nothing
     uint8_t keyLabel[32];   // the key's label as its token information has it (blank padded)
     uint8_t keySerial[16];  // the key's serial number, likewise; both all 0: not named
-    uint8_t reserved88[82];
+    // A token of another maker only (all 0 for the UKey): its model, blank padded. The pad
+    // names such a token by it and speaks of no UKey.
+    uint8_t keyModel[16];
+    uint8_t reserved104[66];
     uint8_t bMustChangePin;  // 1: the key asks for a new PIN (verify only)
-    uint8_t bRemainTries;    // remaining user PIN tries
-    uint8_t reserved172[86];
+    uint8_t bRemainTries;    // remaining user PIN tries; see bTriesMarked
+    // 1: the token tells no count, and bRemainTries is 0 (blocked), 1 (last try),
+    // PINPAD_TRIES_FEW or PINPAD_TRIES_UNKNOWN.
+    uint8_t bTriesMarked;
+    // The token's own PIN lengths; both 0: the pad's own rule.
+    uint8_t bMinPinLen;
+    uint8_t bMaxPinLen;
+    uint8_t reserved175[83];
 };
 
 // Message box record of Pinpad_ShowDialog (kind PINPAD_DIALOG_MESSAGE).
@@ -49,6 +58,12 @@ enum : uint32_t {
     PINPAD_OP_SET = 0x00100010,
     PINPAD_PARAM_LANGUAGE = 1,  // Pinpad_Param kind: 32-bit language code
     PINPAD_DIALOG_MESSAGE = 8,  // Pinpad_ShowDialog kind: _S_PINPAD_MSG
+};
+
+// bRemainTries of a token that tells no count (bTriesMarked 1).
+enum : uint8_t {
+    PINPAD_TRIES_FEW = 0xFE,
+    PINPAD_TRIES_UNKNOWN = 0xFF,
 };
 
 // What a PIN is asked for, beyond the operation itself.
@@ -102,8 +117,11 @@ static_assert(offsetof(_S_PINPAD_PARAM, dwSlotID) == 33);
 static_assert(offsetof(_S_PINPAD_PARAM, wLayout37) == 37);
 static_assert(offsetof(_S_PINPAD_PARAM, bPurpose) == 39);
 static_assert(offsetof(_S_PINPAD_PARAM, keySerial) == 72);
+static_assert(offsetof(_S_PINPAD_PARAM, keyModel) == 88);
 static_assert(offsetof(_S_PINPAD_PARAM, bMustChangePin) == 170);
 static_assert(offsetof(_S_PINPAD_PARAM, bRemainTries) == 171);
+static_assert(offsetof(_S_PINPAD_PARAM, bTriesMarked) == 172);
+static_assert(offsetof(_S_PINPAD_PARAM, bMaxPinLen) == 174);
 static_assert(sizeof(_S_PINPAD_MSG) == 24);
 static_assert(offsetof(_S_PINPAD_MSG, szText) == 8);
 static_assert(offsetof(_S_PINPAD_MSG, bFlagA) == 16);

@@ -6,11 +6,17 @@
 #include <cstring>
 
 #include "BuildConfig.h"
+#include "token/ITokenService.h"
+#include "token/PinLengthRule.h"
 
 namespace {
 
 std::atomic<const char*> s_libraryPath{buildconfig::kPinpadLibraryPath};
 std::atomic<CMivraPinpad::HostRequest> s_hostRequest{};
+
+static_assert(ITokenService::kTriesFew == PINPAD_TRIES_FEW);
+static_assert(ITokenService::kTriesUnknown == PINPAD_TRIES_UNKNOWN);
+static_assert(PinLengthRule::kLongest <= UINT8_MAX);
 
 }  // namespace
 
@@ -31,12 +37,23 @@ CMivraPinpad::~CMivraPinpad() {
     }
 }
 
-void CMivraPinpad::NameKey(const _S_DEV_CONFIG& config) {
+void CMivraPinpad::DescribeKey(const _S_DEV_CONFIG& config) {
     const _TOKEN_P11INTO& info = config.appInfoRW.p11Info;
     static_assert(sizeof m_param.keyLabel == sizeof info.label);
     static_assert(sizeof m_param.keySerial == sizeof info.serialNumber);
+    static_assert(sizeof m_param.keyModel == sizeof info.model);
     std::memcpy(m_param.keyLabel, info.label, sizeof m_param.keyLabel);
     std::memcpy(m_param.keySerial, info.serialNumber, sizeof m_param.keySerial);
+    m_param.bRemainTries = config.userPinAttr.bRemainTries;
+    if (!ITokenService::Current().IsStandard()) {
+        return;
+    }
+    std::memcpy(m_param.keyModel, info.model, sizeof m_param.keyModel);
+    m_param.bTriesMarked =
+        ITokenService::Current().Supports(ITokenService::Feature::PinTriesCount) ? 0 : 1;
+    const PinLengthRule rule = PinLengthRule::of(config);
+    m_param.bMinPinLen = static_cast<uint8_t>(rule.minLength);
+    m_param.bMaxPinLen = static_cast<uint8_t>(rule.maxLength);
 }
 
 uint32_t CMivraPinpad::InputPin(P11_TOKEN_LoginFn callback) {

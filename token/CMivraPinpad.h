@@ -19,8 +19,9 @@ public:
 
     // The parameter record of the next InputPin; starts with the fixed values.
     _S_PINPAD_PARAM& Param() { return m_param; }
-    // Names the key in the record: its label and serial number from its token information.
-    void NameKey(const _S_DEV_CONFIG& config);
+    // Tells the pad of the key from its token information: its label and serial number, and
+    // on a standard token its model, its own PIN lengths and its tries as the token marks them.
+    void DescribeKey(const _S_DEV_CONFIG& config);
 
     // Runs the pad's PIN dialog, which calls back with the typed PIN and returns that
     // result; PINPAD_ERR_NO_ENTRY, without a dialog, when the library lacks the dialog.

@@ -124,8 +124,7 @@ uint32_t CMivraTokenItem::X_InputPasswd(uint32_t slotID, const _S_DEV_CONFIG* pD
     param.dwOperation = PINPAD_OP_VERIFY;
     param.bCaller = 1;
     param.dwSlotID = slotID;
-    param.bRemainTries = devConfig.userPinAttr.bRemainTries;
-    pinpad.NameKey(devConfig);
+    pinpad.DescribeKey(devConfig);
     const CMivraPinpad::HostRequest host = CMivraPinpad::GetHostRequest();
     param.bPurpose = host.purpose;
     pinpad.SetParam(PINPAD_PARAM_LANGUAGE,

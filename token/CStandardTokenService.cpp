@@ -20,6 +20,15 @@ uint32_t Count(CK_ULONG value) {
                : static_cast<uint32_t>(value);
 }
 
+// A memory size as the record holds it: kMemoryNotReported where the token tells none, and
+// a size beyond the record's 32 bits held at the most it can say.
+uint32_t Memory(CK_ULONG value) {
+    if (value == CK_UNAVAILABLE_INFORMATION) {
+        return ITokenService::kMemoryNotReported;
+    }
+    return static_cast<uint32_t>(std::min<CK_ULONG>(value, ITokenService::kMemoryNotReported - 1));
+}
+
 uint8_t Tries(CK_FLAGS flags, CK_FLAGS locked, CK_FLAGS finalTry, CK_FLAGS countLow) {
     if ((flags & locked) != 0) {
         return 0;
@@ -203,10 +212,10 @@ void CStandardTokenService::FillRecord(const CK_TOKEN_INFO& info, _S_DEV_CONFIG*
     p11.rwSessionCount = Count(info.ulRwSessionCount);
     p11.maxPinLen = Count(info.ulMaxPinLen);
     p11.minPinLen = Count(info.ulMinPinLen);
-    p11.totalPublicMemory = Count(info.ulTotalPublicMemory);
-    p11.freePublicMemory = Count(info.ulFreePublicMemory);
-    p11.totalPrivateMemory = Count(info.ulTotalPrivateMemory);
-    p11.freePrivateMemory = Count(info.ulFreePrivateMemory);
+    p11.totalPublicMemory = Memory(info.ulTotalPublicMemory);
+    p11.freePublicMemory = Memory(info.ulFreePublicMemory);
+    p11.totalPrivateMemory = Memory(info.ulTotalPrivateMemory);
+    p11.freePrivateMemory = Memory(info.ulFreePrivateMemory);
     p11.hardwareVersion = {info.hardwareVersion.major, info.hardwareVersion.minor};
     p11.firmwareVersion = {info.firmwareVersion.major, info.firmwareVersion.minor};
     record->userPinAttr.bNeverSet = (info.flags & CKF_USER_PIN_INITIALIZED) == 0 ? 1 : 0;

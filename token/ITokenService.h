@@ -20,6 +20,8 @@ public:
     // (blocked) and 1 (last try), few left, or not reported.
     static constexpr uint8_t kTriesFew = 0xFE;
     static constexpr uint8_t kTriesUnknown = 0xFF;
+    // Memory sizes of _TOKEN_P11INTO that the token does not report.
+    static constexpr uint32_t kMemoryNotReported = 0xFFFFFFFF;
     // Wrong PIN from such a service, with the tries left not reported, or few.
     static constexpr uint32_t kErrPinWrong = 0xE0E06400;
     static constexpr uint32_t kErrPinWrongFew = 0xE0E06401;

@@ -10,7 +10,8 @@
 
 class CPinBuffer {
 public:
-    static constexpr std::size_t kCapacity = 16;
+    // The longest PIN a token may ask for through the parameter record.
+    static constexpr std::size_t kCapacity = 255;
 
     CPinBuffer() = default;
     ~CPinBuffer();

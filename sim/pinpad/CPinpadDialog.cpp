@@ -43,21 +43,25 @@ void WipeEdit(QLineEdit* edit) {
 
 }  // namespace
 
-CPinpadDialog::CPinpadDialog(Mode mode, const QString& lang, unsigned remainTries, bool mustChange,
-                             const QString& keyName, const QString& purpose, QWidget* parent)
-    : QDialog(parent), m_mode(mode), m_lang(lang) {
+CPinpadDialog::CPinpadDialog(Mode mode, const QString& lang, const Request& request,
+                             QWidget* parent)
+    : QDialog(parent),
+      m_mode(mode),
+      m_lang(lang),
+      m_minPinLength(request.minPinLength),
+      m_maxPinLength(request.maxPinLength) {
     setWindowTitle(Text(TitleKey(mode)));
     setWindowModality(Qt::ApplicationModal);
     // The dialog grows with a shown error instead of squeezing the PIN fields.
     (new QVBoxLayout(this))->setSizeConstraint(QLayout::SetMinimumSize);
-    if (!keyName.isEmpty()) {
-        AddNote(keyName, "labelKey")->setProperty("showsKeyData", true);
+    if (!request.keyName.isEmpty()) {
+        AddNote(request.keyName, "labelKey")->setProperty("showsKeyData", true);
     }
-    if (!purpose.isEmpty()) {
-        AddNote(purpose, "labelPurpose");
+    if (!request.purpose.isEmpty()) {
+        AddNote(request.purpose, "labelPurpose");
     }
-    if (mustChange) {
-        AddNote(Text(XOV_KEY("PAD_MUST_CHANGE")), "labelMustChange");
+    if (!request.mustChange.isEmpty()) {
+        AddNote(request.mustChange, "labelMustChange");
     }
     if (mode != Mode::Verify) {
         AddNote(PinRule(), "labelRule");
@@ -73,7 +77,7 @@ CPinpadDialog::CPinpadDialog(Mode mode, const QString& lang, unsigned remainTrie
         m_editNew = AddPinEdit(form, XOV_KEY("PAD_NEW_PIN"), "editNewPin");
         m_editConfirm = AddPinEdit(form, XOV_KEY("PAD_CONFIRM_PIN"), "editConfirmPin");
     }
-    AddNote(Text(XOV_KEY("PAD_REMAIN_TRIES")).arg(remainTries), "labelRemainTries");
+    AddNote(request.tries, "labelRemainTries");
     m_labelError = AddNote(QString(), "labelError");
     // The theme's own text colour, readable on light and dark themes; bold sets it apart.
     QFont bold = m_labelError->font();
@@ -98,7 +102,7 @@ QString CPinpadDialog::Text(const char* key) const {
 }
 
 QString CPinpadDialog::PinRule() const {
-    return Text(XOV_KEY("PAD_PIN_RULE")).arg(kMinPinLength).arg(kMaxPinLength);
+    return Text(XOV_KEY("PAD_PIN_RULE")).arg(m_minPinLength).arg(m_maxPinLength);
 }
 
 QLabel* CPinpadDialog::AddNote(const QString& text, const char* objectName) {
@@ -116,7 +120,7 @@ QLineEdit* CPinpadDialog::AddPinEdit(QFormLayout* form, const char* labelKey,
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QLatin1String(objectName));
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(kMaxPinLength);
+    edit->setMaxLength(m_maxPinLength);
     edit->setValidator(new QRegularExpressionValidator(printableAscii, edit));
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     // Named by its row's label; the rule is what a screen reader adds about it.
@@ -155,8 +159,9 @@ QString CPinpadDialog::BrokenRule() {
     }
     const bool newTaken = m_newPin.Assign(m_editNew->text());
     const bool confirmTaken = m_confirmPin.Assign(m_editConfirm->text());
-    if (!newTaken || m_newPin.Length() < static_cast<uint32_t>(kMinPinLength)) {
-        return Text(XOV_KEY("PAD_ERR_PIN_LENGTH")).arg(kMinPinLength).arg(kMaxPinLength);
+    if (!newTaken || m_newPin.Length() < static_cast<uint32_t>(m_minPinLength) ||
+        m_newPin.Length() > static_cast<uint32_t>(m_maxPinLength)) {
+        return Text(XOV_KEY("PAD_ERR_PIN_LENGTH")).arg(m_minPinLength).arg(m_maxPinLength);
     }
     if (!confirmTaken || !m_newPin.Equals(m_confirmPin)) {
         return Text(XOV_KEY("PAD_ERR_PIN_MISMATCH"));

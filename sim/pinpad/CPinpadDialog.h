@@ -17,12 +17,21 @@ class CPinpadDialog : public QDialog {
 public:
     enum class Mode { Verify, Set, Change };
 
+    // The pad's own PIN lengths, for a key that brings none.
     static constexpr int kMinPinLength = 6;
-    static constexpr int kMaxPinLength = static_cast<int>(CPinBuffer::kCapacity);
+    static constexpr int kMaxPinLength = 16;
 
-    // keyName, purpose: the key the PIN goes to and what it is for, in lang; empty: not said.
-    CPinpadDialog(Mode mode, const QString& lang, unsigned remainTries, bool mustChange,
-                  const QString& keyName, const QString& purpose, QWidget* parent);
+    // What the dialog says of the key, in its language; an empty text is not said.
+    struct Request {
+        QString keyName;     // the key the PIN goes to
+        QString purpose;     // what the PIN is for
+        QString tries;       // the tries left
+        QString mustChange;  // that the key asks for a new PIN
+        int minPinLength = kMinPinLength;
+        int maxPinLength = kMaxPinLength;
+    };
+
+    CPinpadDialog(Mode mode, const QString& lang, const Request& request, QWidget* parent);
 
     // After acceptance: the PIN to verify or the current PIN (Verify, Change), the new PIN
     // (Set, Change). Wiped with the dialog.
@@ -46,6 +55,8 @@ private:
 
     Mode m_mode;
     QString m_lang;
+    int m_minPinLength;
+    int m_maxPinLength;
     QLineEdit* m_editCurrent = nullptr;
     QLineEdit* m_editNew = nullptr;
     QLineEdit* m_editConfirm = nullptr;

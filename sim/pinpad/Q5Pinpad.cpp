@@ -45,15 +45,36 @@ QString FieldText(const uint8_t (&field)[N]) {
     return decoder.hasError() ? QString() : text.trimmed();
 }
 
+// A token of another maker is named by its model, the UKey as a UKey.
 QString KeyName(const _S_PINPAD_PARAM& param) {
     const QString label = FieldText(param.keyLabel);
     const QString serial = FieldText(param.keySerial);
+    const QString model = FieldText(param.keyModel);
     if (serial.isEmpty()) {
         return label;
     }
-    // Both in one arg() call: a "%1" inside the label must stay as it is.
+    // All in one arg() call: a "%1" inside the label must stay as it is.
+    if (!model.isEmpty()) {
+        return label.isEmpty() ? Localized(XOV_KEY("KeyName_Model_Unlabelled")).arg(model, serial)
+                               : Localized(XOV_KEY("KeyName_Model")).arg(model, label, serial);
+    }
     return label.isEmpty() ? Localized("KeyName_Unlabelled").arg(serial)
                            : Localized("KeyName").arg(label, serial);
+}
+
+// A count where the token tells one, else what its flags say; never a mark as a number.
+QString TriesText(const _S_PINPAD_PARAM& param) {
+    if (param.bTriesMarked != 1) {
+        return Localized(XOV_KEY("PAD_REMAIN_TRIES")).arg(param.bRemainTries);
+    }
+    switch (param.bRemainTries) {
+        case 1:
+            return Localized(XOV_KEY("PinState_LastTry"));
+        case PINPAD_TRIES_FEW:
+            return Localized(XOV_KEY("PinState_FewTries"));
+        default:
+            return Localized(XOV_KEY("PAD_TRIES_NOT_REPORTED"));
+    }
 }
 
 QString Purpose(uint8_t purpose) {
@@ -67,6 +88,24 @@ QString Purpose(uint8_t purpose) {
         default:
             return QString();
     }
+}
+
+CPinpadDialog::Request RequestOf(const _S_PINPAD_PARAM& param, CPinpadDialog::Mode mode) {
+    CPinpadDialog::Request request;
+    request.keyName = KeyName(param);
+    request.purpose = Purpose(param.bPurpose);
+    request.tries = TriesText(param);
+    if (mode == CPinpadDialog::Mode::Verify && param.bMustChangePin == 1) {
+        request.mustChange =
+            Localized(FieldText(param.keyModel).isEmpty() ? XOV_KEY("PAD_MUST_CHANGE")
+                                                          : XOV_KEY("PAD_MUST_CHANGE_Std"));
+    }
+    // The token's own lengths where it brings sound ones.
+    if (param.bMinPinLen != 0 && param.bMinPinLen <= param.bMaxPinLen) {
+        request.minPinLength = param.bMinPinLen;
+        request.maxPinLength = param.bMaxPinLen;
+    }
+    return request;
 }
 
 // Dialogs need the host's QApplication and its thread.
@@ -112,9 +151,8 @@ uint32_t RunPinDialog(void* callback, _S_PINPAD_PARAM* param) {
     if (!ModeOf(param->dwOperation, &mode) || !GuiAvailable()) {
         return PINPAD_ERR_NOT_SUPPORTED;
     }
-    const bool mustChange = mode == CPinpadDialog::Mode::Verify && param->bMustChangePin == 1;
-    CPinpadDialog dialog(mode, PadLanguage(), param->bRemainTries, mustChange, KeyName(*param),
-                         Purpose(param->bPurpose), QApplication::activeWindow());
+    CPinpadDialog dialog(mode, PadLanguage(), RequestOf(*param, mode),
+                         QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted) {
         return TOKEN_ERR_CANCELLED;
     }

@@ -43,3 +43,35 @@ inline void WhenModal(std::function<void(QWidget*)> action) {
     });
     timer->start();
 }
+
+#ifdef PINPAD_LIBRARY
+#include <dlfcn.h>
+
+#include "contract/PinpadRecords.h"
+
+// The pad library of the test program, opened once with its entry points looked up; null
+// entries when it cannot be opened.
+struct PadLibrary {
+    decltype(&Pinpad_Indicator) indicator = nullptr;
+    decltype(&Pinpad_Param) param = nullptr;
+    decltype(&Pinpad_ShowDialog) showDialog = nullptr;
+    void* handle = nullptr;
+
+    static const PadLibrary& get() {
+        static const PadLibrary library = [] {
+            PadLibrary opened;
+            opened.handle = dlopen(PINPAD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+            if (opened.handle != nullptr) {
+                opened.indicator = reinterpret_cast<decltype(&Pinpad_Indicator)>(
+                    dlsym(opened.handle, "Pinpad_Indicator"));
+                opened.param =
+                    reinterpret_cast<decltype(&Pinpad_Param)>(dlsym(opened.handle, "Pinpad_Param"));
+                opened.showDialog = reinterpret_cast<decltype(&Pinpad_ShowDialog)>(
+                    dlsym(opened.handle, "Pinpad_ShowDialog"));
+            }
+            return opened;
+        }();
+        return library;
+    }
+};
+#endif

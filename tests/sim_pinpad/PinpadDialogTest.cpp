@@ -100,16 +100,13 @@ class PinpadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         TestApp();
-        s_library = dlopen(PINPAD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(s_library, nullptr) << dlerror();
-        s_indicator = reinterpret_cast<decltype(s_indicator)>(dlsym(s_library, "Pinpad_Indicator"));
-        s_param = reinterpret_cast<decltype(s_param)>(dlsym(s_library, "Pinpad_Param"));
-        s_showDialog =
-            reinterpret_cast<decltype(s_showDialog)>(dlsym(s_library, "Pinpad_ShowDialog"));
+        const PadLibrary& pad = PadLibrary::get();
+        s_library = pad.handle;
+        s_indicator = pad.indicator;
+        s_param = pad.param;
+        s_showDialog = pad.showDialog;
         ASSERT_TRUE(s_indicator != nullptr && s_param != nullptr && s_showDialog != nullptr);
     }
-
-    static void TearDownTestSuite() { dlclose(s_library); }
 
     void SetUp() override {
         g_calls = Calls();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "token/CStandardTokenService.h"
+#include "token/PinLengthRule.h"
 
 namespace {
 
@@ -46,6 +47,42 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{CKF_USER_PIN_INITIALIZED | CKF_USER_PIN_LOCKED | CKF_SO_PIN_COUNT_LOW, 0, 0, kFew},
         FlagCase{CKF_USER_PIN_INITIALIZED | CKF_SO_PIN_LOCKED | CKF_SO_PIN_FINAL_TRY, 0, kUnknown,
                  0}));
+
+TEST(StandardRecordTest, MemoryTheTokenDoesNotReportIsMarkedNotZero) {
+    CK_TOKEN_INFO info = {};
+    info.ulTotalPublicMemory = CK_UNAVAILABLE_INFORMATION;
+    info.ulFreePublicMemory = CK_UNAVAILABLE_INFORMATION;
+    info.ulTotalPrivateMemory = 0;
+    info.ulFreePrivateMemory = CK_ULONG{1} << 40;
+    _S_DEV_CONFIG record = {};
+    CStandardTokenService::FillRecord(info, &record);
+    const _TOKEN_P11INTO& p11 = record.appInfoRW.p11Info;
+    EXPECT_EQ(p11.totalPublicMemory, ITokenService::kMemoryNotReported);
+    EXPECT_EQ(p11.freePublicMemory, ITokenService::kMemoryNotReported);
+    EXPECT_EQ(p11.totalPrivateMemory, 0u);
+    // More than the record holds is the most it can say, not a made-up small size.
+    EXPECT_EQ(p11.freePrivateMemory, ITokenService::kMemoryNotReported - 1);
+}
+
+// The lengths a token reports, bounded: none or too long a maximum is the entry's own.
+TEST(PinLengthRuleTest, ReportedLengthsAreBounded) {
+    const struct {
+        uint32_t min, max;
+        int ruleMin, ruleMax;
+    } cases[] = {
+        {4, 255, 4, 255},  // SoftHSM2
+        {4, 8, 4, 8},      // a card through OpenSC
+        {0, 0, 1, PinLengthRule::kLongest},
+        {4, 100000, 4, PinLengthRule::kLongest},
+        {9, 8, 8, 8},
+        {0xFFFFFFFF, 0xFFFFFFFF, PinLengthRule::kLongest, PinLengthRule::kLongest},
+    };
+    for (const auto& c : cases) {
+        const PinLengthRule rule = PinLengthRule::reported(c.min, c.max);
+        EXPECT_EQ(rule.minLength, c.ruleMin) << c.min << ".." << c.max;
+        EXPECT_EQ(rule.maxLength, c.ruleMax) << c.min << ".." << c.max;
+    }
+}
 
 struct PinCase {
     CK_RV rv;

@@ -61,11 +61,10 @@ protected:
         return shown;
     }
     std::string storedLabel() { return store.store().readKey("alpha").label; }
-    // The row of a key before its reload: the serial number as the key pads it, the label
-    // as typed.
+    // The row of the key with a label, before its reload as after it: the key's padding
+    // blanks are not shown.
     static QString renamedRow(const QString& label) {
-        return QStringLiteral("SN:%1  LABEL:%2")
-            .arg(QStringLiteral("SNalpha").leftJustified(16), label);
+        return QStringLiteral("SN:%1  LABEL:%2").arg(QStringLiteral("SNalpha"), label);
     }
 };
 
@@ -96,12 +95,10 @@ TEST_F(LabelAndKeyInfoTest, NewLabelShowsAtOnceAndReachesTheKey) {
     QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
     ASSERT_TRUE(modals.waitForAll());
 
-    // The reload shows the label as the key pads it.
-    const QString reloaded = renamedRow(label + QString(32 - bytes.size(), QLatin1Char(' ')));
-    WAIT_UNTIL(keyBox()->currentText() == reloaded);
-    const qsizetype renamed = rows.indexOf(renamedRow(label));
-    EXPECT_GE(renamed, 0) << rows.join(QLatin1Char('|')).toStdString();
-    EXPECT_GT(rows.lastIndexOf(reloaded), renamed);
+    // The row shows the new label at once and keeps it through the reload, without the
+    // blanks the key pads it with (below).
+    EXPECT_GE(rows.indexOf(renamedRow(label)), 0) << rows.join(QLatin1Char('|')).toStdString();
+    WAIT_UNTIL(keyBox()->currentText() == renamedRow(label));
     EXPECT_EQ(storedLabel(), bytes.toStdString());
     EXPECT_EQ(Pkcs11TokenLabel(slot),
               bytes.toStdString() + std::string(32 - static_cast<size_t>(bytes.size()), ' '));
@@ -240,7 +237,7 @@ TEST_F(LabelAndKeyInfoTest, KeyInformationShowsTriesAndTheWholeCapacity) {
         EXPECT_EQ(dialog->objectName(), QStringLiteral("ViewKeyInfo"));
         EXPECT_EQ(label(dialog, "keyName")->text(),
                   QStringLiteral("UKey “Label alpha” (serial number SNalpha)"));
-        EXPECT_EQ(field(dialog, "labelValue")->text().trimmed(), QStringLiteral("Label alpha"));
+        EXPECT_EQ(field(dialog, "labelValue")->text(), QStringLiteral("Label alpha"));
         EXPECT_EQ(field(dialog, "serialNumberValue")->text(), QStringLiteral("SNalpha"));
         EXPECT_EQ(field(dialog, "capabilityValue")->text(), QStringLiteral("98304 bytes"));
         EXPECT_EQ(field(dialog, "pinRetryCountValue")->text(), QStringLiteral("2"));

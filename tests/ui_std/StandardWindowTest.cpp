@@ -5,13 +5,18 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
+
 #include "KeyOpsFixture.h"
 #include "SoftHsmTokens.h"
+#include "token/CMivraTokenList.h"
 #include "token/ITokenService.h"
+#include "ui/tools/DiagnosticsReport.h"
 
 namespace {
 
@@ -89,20 +94,73 @@ TEST_F(StandardWindowTest, CleanUpRemovesTheKeyPairWithoutCertificate) {
 
 TEST_F(StandardWindowTest, WrongPinSaysNoCountAndAChangedPinIsTheOneAClientLogsInWith) {
     ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    QStringList padTries;
+    const auto readTries = [&padTries](const ModalDriver::Step& then) {
+        return [&padTries, then](QWidget* pad) {
+            padTries << pad->findChild<QLabel*>(QStringLiteral("labelRemainTries"))->text();
+            then(pad);
+        };
+    };
     ModalDriver modals;
-    modals.then(typePins("000000")).then(press);
+    modals.then(readTries(typePins("000000"))).then(press);
     clickThrough("mBtnVerifyPin", modals);
     // SoftHSM2 marks its count low after a wrong PIN; it never tells the count.
     EXPECT_EQ(modals.seen().last(),
               text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') + text("PinWrong_FewTries"));
     WAIT_UNTIL(pinState() == text("PinState_FewTries"));
 
-    modals.then(typePins(SoftHsmTokens::kUserPin, "11223344")).then(press);
+    // SoftHSM2 takes PINs of 4 to 255 characters, not the UKey's 6 to 16.
+    QString rule;
+    modals
+        .then(readTries([&rule](QWidget* pad) {
+            rule = pad->findChild<QLabel*>(QStringLiteral("labelRule"))->text();
+            typePins(SoftHsmTokens::kUserPin, "1122")(pad);
+        }))
+        .then(press);
     clickThrough("mBtnChangePin", modals);
     EXPECT_EQ(modals.seen().last(),
               joined("STR_ID_CHANGEPIN", "STR_ID_CHANGEPIN", "STR_ID_SUCCESS", ""));
-    EXPECT_TRUE(SoftHsmTokens::clientLogsIn("alpha", "11223344"));
+    EXPECT_EQ(rule, text("PAD_PIN_RULE").arg(4).arg(255));
+    EXPECT_EQ(padTries, QStringList({text("PAD_TRIES_NOT_REPORTED"), text("PinState_FewTries")}));
+    EXPECT_TRUE(SoftHsmTokens::clientLogsIn("alpha", "1122"));
     EXPECT_FALSE(SoftHsmTokens::clientLogsIn("alpha", SoftHsmTokens::kUserPin));
+}
+
+TEST_F(StandardWindowTest, KeyInformationSaysWhatTheTokenDoesNotReport) {
+    ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    EXPECT_EQ(keyBox()->currentText().count(QLatin1Char(' ')), 2)
+        << keyBox()->currentText().toStdString();
+    ModalDriver modals;
+    modals.then([&](QWidget* dialog) {
+        const auto value = [dialog](const char* name) {
+            return dialog->findChild<QLineEdit*>(QLatin1String(name))->text();
+        };
+        EXPECT_EQ(value("labelValue"), QStringLiteral("alpha"));
+        EXPECT_EQ(value("capabilityValue"), text("U_Windows_Capacity_Not_Reported"));
+        EXPECT_EQ(value("pinRetryCountValue"), text("PinTries_NotReported"));
+        ModalDriver::click(dialog, "done");
+    });
+    clickThrough("mBtnViewKeyInfo", modals);
+}
+
+// The report numbers the keys as the module numbers its slots, and SoftHSM2's free slot,
+// an uninitialised token, is no key.
+TEST_F(StandardWindowTest, ReportNamesEachKeyByTheModulesSlotNumber) {
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    const QString report = DiagnosticsReport::make(window->tokenList().get(), std::time(nullptr));
+    QStringList keySlots;
+    for (const auto& match :
+         QRegularExpression(QStringLiteral("\nKey in slot (\\d+)\n")).globalMatch(report)) {
+        keySlots << match.captured(1);
+    }
+    ASSERT_EQ(keySlots.size(), 2) << report.toStdString();
+    for (const QString& slot : keySlots) {
+        EXPECT_TRUE(report.contains(
+            QRegularExpression(QStringLiteral("  Slot %1: [^\n]*\\(key present\\)\n").arg(slot))))
+            << report.toStdString();
+    }
+    EXPECT_EQ(report.count(QLatin1String("(key present)")), 2) << report.toStdString();
+    EXPECT_EQ(report.count(QLatin1String("(token not initialised)")), 1) << report.toStdString();
 }
 
 TEST_F(StandardWindowTest, EcCertificateOpensTheDetailsViewerThatSavesIt) {

@@ -110,8 +110,7 @@ void MainWindowFixture::choose(QComboBox* box, int index) {
 
 QString MainWindowFixture::keyTitle(const std::string& serial, const std::string& label) {
     return QStringLiteral("SN:%1  LABEL:%2")
-        .arg(QString::fromStdString(serial).leftJustified(16),
-             QString::fromStdString(label).leftJustified(32));
+        .arg(QString::fromStdString(serial), QString::fromStdString(label));
 }
 
 int MainWindowFixture::keyIndex(const std::string& name) const {

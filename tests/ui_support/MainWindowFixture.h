@@ -87,7 +87,7 @@ protected:
     QTableView* certTable() const { return child<QTableView>("certTableView"); }
     // A choice of the user in a selection box.
     static void choose(QComboBox* box, int index);
-    // The key box text of a key as the store made it (fields blank padded).
+    // The key box text of a key as the store made it (the fields without their padding).
     static QString keyTitle(const std::string& serial, const std::string& label);
     int keyIndex(const std::string& name) const;
 

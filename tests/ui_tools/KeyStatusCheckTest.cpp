@@ -5,6 +5,8 @@
 
 #include "contract/Pkcs11.h"
 #include "contract/XOVLocalized.h"
+#include "token/CMakerTokenService.h"
+#include "token/CStandardTokenService.h"
 
 namespace {
 
@@ -84,6 +86,33 @@ INSTANTIATE_TEST_SUITE_P(
                 {verdict(text("KeyCheck_Pin_Few").arg(2), "KeyCheck_Pin_Few_Do"),
                  verdict(text("KeyCheck_Pin_Must_Change"), "KeyCheck_Pin_Must_Change_Do")}}),
     [](const testing::TestParamInfo<PinCase>& info) { return std::string(info.param.name); });
+
+// A standard token tells no count: its marks are said in words, never as numbers.
+TEST(KeyStatusCheck, AStandardTokensMarkedTriesAreWordsNotNumbers) {
+    ITokenService::Use(std::make_unique<CStandardTokenService>(std::string()));
+    const struct {
+        uint8_t tries;
+        Level level;
+        const char* finding;
+    } cases[] = {
+        {ITokenService::kTriesUnknown, Level::Ok, "KeyCheck_Pin_Not_Reported"},
+        {ITokenService::kTriesFew, Level::Warning, "KeyCheck_Pin_Few_Tries"},
+        {1, Level::Warning, "KeyCheck_Pin_Last_Try"},
+    };
+    for (const auto& c : cases) {
+        KeyStatusCheck::KeyState key;
+        key.answers = true;
+        key.config.userPinAttr.bRemainTries = c.tries;
+        key.certificates.clear();
+        const std::vector<KeyStatusCheck::Finding> findings =
+            KeyStatusCheck::check(key, 0, 30, QStringLiteral("1033"));
+        ASSERT_GE(findings.size(), 2u);
+        EXPECT_EQ(findings[1].item, text("KeyCheck_Item_Pin"));
+        EXPECT_EQ(findings[1].level, c.level) << c.finding;
+        EXPECT_EQ(findings[1].finding, text(c.finding));
+    }
+    ITokenService::Use(std::make_unique<CMakerTokenService>());
+}
 
 TEST(KeyStatusCheck, AKeyThatDoesNotAnswerGetsOnlyThatVerdict) {
     KeyStatusCheck::KeyState key;

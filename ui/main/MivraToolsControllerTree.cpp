@@ -18,14 +18,21 @@
 
 namespace {
 
-// A fixed-size text field of the token information: up to its first zero byte, padding
-// kept; bytes that are not UTF-8 give the empty text.
+// A fixed-size text field of the token information: up to its first zero byte, without the
+// blanks that pad it; bytes that are not UTF-8 give the empty text.
 template <size_t N>
 QString fieldText(const uint8_t (&field)[N]) {
     const auto* bytes = reinterpret_cast<const char*>(field);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(QByteArrayView(bytes, static_cast<qsizetype>(strnlen(bytes, N))));
-    return decoder.hasError() ? QString() : text;
+    QString text = decoder(QByteArrayView(bytes, static_cast<qsizetype>(strnlen(bytes, N))));
+    if (decoder.hasError()) {
+        return QString();
+    }
+    // The blanks that pad the field are no part of the text.
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+    }
+    return text;
 }
 
 // Same payloads, in the same order, down the tree.

@@ -11,10 +11,9 @@ PinPadEntry::PinPadEntry(uint32_t operation, uint32_t slotID, const _S_DEV_CONFI
     _S_PINPAD_PARAM& record = m_pinpad.Param();
     record.dwOperation = operation;
     record.dwSlotID = slotID;
-    record.bRemainTries = config.userPinAttr.bRemainTries;
     record.bCaller = 0;
     record.bPurpose = operation == PINPAD_OP_VERIFY ? PINPAD_PURPOSE_VERIFY : PINPAD_PURPOSE_NONE;
-    m_pinpad.NameKey(config);
+    m_pinpad.DescribeKey(config);
 }
 
 std::optional<PinPadEntry> PinPadEntry::forChosenKey(uint32_t operation,

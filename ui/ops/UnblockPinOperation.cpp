@@ -8,6 +8,7 @@
 #include "token/CP11Inter.h"
 #include "token/ChosenKey.h"
 #include "token/ITokenService.h"
+#include "token/PinLengthRule.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "wex/CTraceFileAndLineInfo.h"
@@ -16,16 +17,6 @@ namespace {
 
 using Attempt = UnblockPinController::Attempt;
 using Outcome = UnblockPinController::Outcome;
-
-// PIN lengths a key that reports none is held to, as the PIN pad does.
-constexpr int kDefaultMinPinLength = 6;
-constexpr int kDefaultMaxPinLength = 16;
-
-int pinLength(uint32_t reported, int fallback) {
-    return reported > 0 && reported <= static_cast<uint32_t>(kDefaultMaxPinLength * 4)
-               ? static_cast<int>(reported)
-               : fallback;
-}
 
 tag_H_DATA bytesOf(const QByteArray& pin) {
     return {reinterpret_cast<uint8_t*>(const_cast<char*>(pin.constData())),
@@ -60,12 +51,11 @@ std::optional<KeyForOfficer> readKey(const KeyOperationContext& context, uint32_
         return std::nullopt;
     }
     const _S_DEV_CONFIG& config = item->GetTokenInfo()->m_devConfig;
+    const PinLengthRule rule = PinLengthRule::of(config);
     return KeyForOfficer{ChosenKey(*item),
                          {QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString()),
                           QString::fromUtf8(item->GetTokenInfo()->GetSerialNum().GetString()),
-                          pinLength(config.appInfoRW.p11Info.minPinLen, kDefaultMinPinLength),
-                          pinLength(config.appInfoRW.p11Info.maxPinLen, kDefaultMaxPinLength),
-                          config.soPinAttr.bRemainTries}};
+                          rule.minLength, rule.maxLength, config.soPinAttr.bRemainTries}};
 }
 
 // The messages after the dialog, by what the officer PIN was for.

@@ -29,6 +29,10 @@ ViewKeyInfoOperation::~ViewKeyInfoOperation() = default;
 
 QString ViewKeyInfoOperation::capacityText(uint32_t publicMemory, uint32_t privateMemory,
                                            const QString& lang) {
+    if (publicMemory == ITokenService::kMemoryNotReported ||
+        privateMemory == ITokenService::kMemoryNotReported) {
+        return text(XOV_KEY("U_Windows_Capacity_Not_Reported"), lang);
+    }
     // Summed wide: two 32-bit sizes may not fit one.
     const quint64 total = quint64{publicMemory} + privateMemory;
     return text(XOV_KEY("U_Windows_Capacity_Bytes"), lang).arg(total);

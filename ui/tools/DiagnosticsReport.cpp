@@ -59,14 +59,26 @@ QString validityNote(const CertValidity& validity) {
     }
 }
 
+// A token that was never initialised is no key yet.
+const char* tokenState(CK_FUNCTION_LIST_PTR p11, CK_SLOT_ID slot, const CK_SLOT_INFO& info) {
+    if ((info.flags & CKF_TOKEN_PRESENT) == 0) {
+        return "empty";
+    }
+    CK_TOKEN_INFO token{};
+    if (p11->C_GetTokenInfo(slot, &token) != CKR_OK) {
+        return "token present, not readable";
+    }
+    return (token.flags & CKF_TOKEN_INITIALIZED) != 0 ? "key present" : "token not initialised";
+}
+
 void writeSlot(QTextStream& out, CK_FUNCTION_LIST_PTR p11, CK_SLOT_ID slot) {
     CK_SLOT_INFO info{};
     if (p11->C_GetSlotInfo(slot, &info) != CKR_OK) {
         out << "  Slot " << slot << ": no information\n";
         return;
     }
-    out << "  Slot " << slot << ": " << field(info.slotDescription)
-        << ((info.flags & CKF_TOKEN_PRESENT) != 0 ? " (key present)" : " (empty)") << '\n';
+    out << "  Slot " << slot << ": " << field(info.slotDescription) << " ("
+        << tokenState(p11, slot, info) << ")\n";
 }
 
 }  // namespace
@@ -136,7 +148,8 @@ void DiagnosticsReport::writeKeys(QTextStream& out, const CMivraTokenList* keys,
     }
     for (const CMivraTokenList::Fault& fault : keys->GetFaults()) {
         out << (fault.slotID == 0 ? QStringLiteral("Slot list: not given")
-                                  : QStringLiteral("Key in slot %1: not read").arg(fault.slotID))
+                                  : QStringLiteral("Key in slot %1: not read")
+                                        .arg(s_p11Load.ModuleSlot(fault.slotID)))
             << ", token service error 0x"
             << QStringLiteral("%1").arg(fault.result, 8, 16, QLatin1Char('0')).toUpper() << '\n';
     }
@@ -149,7 +162,8 @@ void DiagnosticsReport::writeKey(QTextStream& out, const CMivraTokenItem& key, s
     const CMivraTokenInfo& info = *key.GetTokenInfo();
     const _S_DEV_CONFIG& config = info.m_devConfig;
     const _TOKEN_PINATTR& pin = config.userPinAttr;
-    out << "\nKey in slot " << key.GetSlotID() << '\n'
+    // Under the module's own slot number, as the slot list above names it.
+    out << "\nKey in slot " << s_p11Load.ModuleSlot(key.GetSlotID()) << '\n'
         << "  Serial number: " << field(config.appInfoRW.p11Info.serialNumber, 16) << '\n'
         << "  Label: " << field(config.appInfoRW.p11Info.label, 32) << '\n'
         << "  PIN: " << (pin.bNeverSet == 1 ? "never set" : "set")

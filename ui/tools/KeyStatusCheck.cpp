@@ -5,7 +5,9 @@
 #include "cert/X509Ptr.h"
 #include "contract/Pkcs11.h"
 #include "contract/XOVLocalized.h"
+#include "token/ITokenService.h"
 #include "ui/common/CertValidityMark.h"
+#include "ui/common/PinTriesText.h"
 
 namespace {
 
@@ -65,17 +67,33 @@ void KeyStatusCheck::checkPin(const _S_DEV_CONFIG& config) {
         return;
     }
     const bool mustChange = (config.appInfoRW.p11Info.flags & CKF_USER_PIN_TO_BE_CHANGED) != 0;
-    if (tries <= kFewTries) {
-        add(Level::Warning, item, text(XOV_KEY("KeyCheck_Pin_Few")).arg(tries),
-            XOV_KEY("KeyCheck_Pin_Few_Do"));
+    const bool few = PinTriesText::countKnown() ? tries <= kFewTries : PinTriesText::isFew(tries);
+    if (few) {
+        add(Level::Warning, item, triesFinding(tries), XOV_KEY("KeyCheck_Pin_Few_Do"));
     }
     if (mustChange) {
         add(Level::Warning, item, text(XOV_KEY("KeyCheck_Pin_Must_Change")),
             XOV_KEY("KeyCheck_Pin_Must_Change_Do"));
     }
-    if (tries > kFewTries && !mustChange) {
-        add(Level::Ok, item, text(XOV_KEY("KeyCheck_Pin_Tries")).arg(tries),
-            XOV_KEY("KeyCheck_Nothing_To_Do"));
+    if (!few && !mustChange) {
+        add(Level::Ok, item, triesFinding(tries), XOV_KEY("KeyCheck_Nothing_To_Do"));
+    }
+}
+
+// The tries of a PIN that is set and not blocked: the count, or what the token's flags say.
+QString KeyStatusCheck::triesFinding(uint8_t tries) const {
+    if (PinTriesText::countKnown()) {
+        return text(tries <= kFewTries ? XOV_KEY("KeyCheck_Pin_Few")
+                                       : XOV_KEY("KeyCheck_Pin_Tries"))
+            .arg(tries);
+    }
+    switch (tries) {
+        case 1:
+            return text(XOV_KEY("KeyCheck_Pin_Last_Try"));
+        case ITokenService::kTriesFew:
+            return text(XOV_KEY("KeyCheck_Pin_Few_Tries"));
+        default:
+            return text(XOV_KEY("KeyCheck_Pin_Not_Reported"));
     }
 }
 

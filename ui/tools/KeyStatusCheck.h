@@ -38,6 +38,7 @@ private:
     QString text(const char* key) const;
     void add(Level level, const char* itemKey, const QString& finding, const char* adviceKey);
     void checkPin(const _S_DEV_CONFIG& config);
+    QString triesFinding(uint8_t tries) const;
     void checkCertificate(const QByteArray& der, std::time_t now, int warningDays);
 
     QString m_lang;
