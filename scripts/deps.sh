@@ -23,6 +23,8 @@ build_pkgs+=(libnss3-dev)
 # Real browsers log in with the key under Xvfb; xdotool types the PIN into their prompt,
 # curl (with OpenSSL's PKCS#11 engine) and NSS's tstclnt are the other clients.
 test_pkgs+=(chromium firefox-esr xdotool curl libnss3-tools python3)
+# p11-kit lists the key's token from the installed module file.
+test_pkgs+=(p11-kit)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in

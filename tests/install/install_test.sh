@@ -47,4 +47,28 @@ script="$(sed -n 2p "$work/exec")"
 [[ "$(wc -l <"$work/exec")" == 2 && "$script" == "$root/"*/script.sh && -x "$script" ]] ||
     fail "launcher ran: $(cat "$work/exec")"
 grep -qF "uninstall tool <sh = $script>" "$work/stdout" || fail "repair output: $(cat "$work/stdout")"
+
+# p11-kit's registration names the installed module by its full path, and p11-kit lists the
+# key's token from it: in a mount namespace of its own, with the staged file (naming the staged
+# module) in place of p11-kit's system modules folder.
+module_file="$root/share/p11-kit/modules/ukeytool.module"
+[[ -f "$module_file" ]] || fail "no p11-kit module file"
+module="$(sed -n 's/^module: *//p' "$module_file")"
+[[ "$module" == "$prefix/"*/libQ5P11_ZEDA.so && -f "$work/root$module" ]] ||
+    fail "the p11-kit module file names $module"
+! grep -q '^critical: *yes' "$module_file" || fail "the key's module is marked critical"
+system_modules="$(pkg-config --variable p11_module_configs p11-kit-1 2>/dev/null ||
+    echo /usr/share/p11-kit/modules)"
+mkdir "$work/p11-kit-modules"
+sed "s|^module: .*|module: $work/root$module|" "$module_file" \
+    >"$work/p11-kit-modules/ukeytool.module"
+if unshare -m --propagation private true 2>/dev/null; then
+    timeout 60 unshare -m --propagation private sh -c \
+        'mount --bind "$1" "$2" && exec p11-kit list-modules' sh \
+        "$work/p11-kit-modules" "$system_modules" >"$work/p11-kit.txt" 2>&1 || true
+    grep -q "token: 测试UKey" "$work/p11-kit.txt" ||
+        fail "p11-kit lists no key: $(cat "$work/p11-kit.txt")"
+else
+    echo "p11-kit listing skipped: no mount namespace here"
+fi
 echo "installed tool runs from $root"
