@@ -18,6 +18,9 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev lld opensc softhsm2 ca-cer
            fonts-wqy-microhei xauth xvfb x11-utils libqt6svg6 qt6-translations-l10n
            desktop-file-utils appstream lintian
            "${fuzz_pkgs[@]}")
+# A smart card for OpenSC's tests: pcscd with vsmartcard's virtual reader driver, and python3
+# for the virtual card in that reader (tests/card_fixture).
+test_pkgs+=(pcscd vsmartcard-vpcd python3)
 # The browser set-up writes NSS databases through NSS's own library.
 build_pkgs+=(libnss3-dev)
 # Real browsers log in with the key under Xvfb; xdotool types the PIN into their prompt,

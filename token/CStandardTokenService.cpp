@@ -158,6 +158,9 @@ uint32_t CStandardTokenService::GetSlotList(uint32_t /*mode*/, uint64_t* slots, 
     if (const uint32_t rv = ReadTokens(&tokens)) {
         return rv;
     }
+    if (tokens.empty()) {
+        NoteEmptyList();
+    }
     const uint64_t capacity = slots != nullptr ? *count : 0;
     uint64_t index = 0;
     for (const auto& token : tokens) {
@@ -168,6 +171,25 @@ uint32_t CStandardTokenService::GetSlotList(uint32_t /*mode*/, uint64_t* slots, 
     }
     *count = tokens.size();
     return 0;
+}
+
+void CStandardTokenService::NoteEmptyList() {
+    CK_FUNCTION_LIST_PTR module = Module();
+    CK_ULONG slots = 0;
+    CK_ULONG withToken = 0;
+    if (module == nullptr || module->C_GetSlotList(CK_FALSE, nullptr, &slots) != CKR_OK ||
+        module->C_GetSlotList(CK_TRUE, nullptr, &withToken) != CKR_OK) {
+        slots = withToken = 0;
+    }
+    const auto bounded = [](CK_ULONG count) {
+        return std::min<uint64_t>(count, std::numeric_limits<uint32_t>::max());
+    };
+    m_emptyListSlots = bounded(withToken) << 32 | bounded(slots);
+}
+
+ITokenService::SlotCounts CStandardTokenService::EmptyListSlots() const {
+    const uint64_t counts = m_emptyListSlots;
+    return {static_cast<uint32_t>(counts), static_cast<uint32_t>(counts >> 32)};
 }
 
 uint32_t CStandardTokenService::GetTokenInfo(uint32_t slotID, _S_DEV_CONFIG* record) {

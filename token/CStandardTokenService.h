@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -42,6 +43,7 @@ public:
     uint32_t Reinitialise() override;
     bool Supports(Feature feature) const override;
     bool IsStandard() const override;
+    SlotCounts EmptyListSlots() const override;
     std::string Name() const override;
     std::string ModulePath() const override;
 
@@ -65,6 +67,8 @@ private:
     // lock is held on entry and return, released while waiting.
     void AwaitChange(std::unique_lock<std::mutex>& lock);
     CK_FLAGS TokenFlags(uint32_t slotID);
+    // Notes the slots, with a token and in all, of a slot list that found no key.
+    void NoteEmptyList();
 
     // What the waiting sides share; the module's own waiter holds it too, so it outlives
     // the service should the process end while the module still waits.
@@ -88,6 +92,7 @@ private:
 
     const std::string m_modulePath;
     const std::shared_ptr<Signals> m_signals = std::make_shared<Signals>();
-    Tokens m_known;  // under m_signals->lock
+    Tokens m_known;                             // under m_signals->lock
+    std::atomic<uint64_t> m_emptyListSlots{0};  // SlotCounts: withToken << 32 | slots
     bool m_bKnown = false;
 };

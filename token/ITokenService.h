@@ -47,6 +47,13 @@ public:
     virtual bool Supports(Feature feature) const = 0;
     // A service over a standard PKCS#11 module rather than the maker's library.
     virtual bool IsStandard() const = 0;
+    // The module's slots when the last slot list found no key: all of them, and those with
+    // a token (a card in its reader); what the window says instead of a key.
+    struct SlotCounts {
+        uint32_t all = 0;
+        uint32_t withToken = 0;
+    };
+    virtual SlotCounts EmptyListSlots() const { return {}; }
     // For the About tab and the diagnostics report.
     virtual std::string Name() const = 0;
     virtual std::string ModulePath() const = 0;

@@ -1,15 +1,17 @@
-// OpenSC's module on a machine without reader (or reader service): no key, no fault, and
-// every call answers, also while the service watches for slot events.
+// OpenSC's module without reader service: no key, no fault, and every call answers, also
+// while the service watches for slot events.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "VirtualCard.h"
 #include "token/CMivraTokenManager.h"
 #include "token/CStandardTokenService.h"
 
 namespace {
 
 TEST(OpenScNoReaderTest, NoKeyIsListedAndNothingHangs) {
+    VirtualCard::shared();  // a PC/SC socket of its own, where no service listens
     ITokenService::Use(std::make_unique<CStandardTokenService>(OPENSC_MODULE_PATH));
     ITokenService& service = ITokenService::Current();
     ASSERT_EQ(service.ContextInit(), 0u);

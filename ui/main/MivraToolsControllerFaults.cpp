@@ -8,6 +8,7 @@
 #include "token/CMivraTokenList.h"
 #include "token/ITokenService.h"
 #include "ui/main/MivraToolsController.h"
+#include "ui/main/NoTokenReason.h"
 #include "ui/tree/WrappingLabel.h"
 
 namespace {
@@ -56,12 +57,14 @@ QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) cons
                                : XOV_KEY("STR_ID_KEYLIST_REFUSED"))
                      .arg(resultText(fault.result));
     }
-    // A standard module without tokens (no reader, no card) is not an empty UKey slot: say
-    // which module was asked.
+    // A standard module without tokens is not an empty UKey slot: say why (no reader
+    // service, no reader, no card, no slot) and, where it is the module, which one.
     const ITokenService& service = ITokenService::Current();
     if (lines.isEmpty() && list.GetCount() == 0 && service.IsStandard()) {
-        lines << localized(XOV_KEY("KeyList_NoToken"))
-                     .arg(QString::fromStdString(service.ModulePath()));
+        const NoTokenReason::Text reason = NoTokenReason::Of(service);
+        const QString line = localized(reason.key);
+        lines << (reason.namesModule ? line.arg(QString::fromStdString(service.ModulePath()))
+                                     : line);
     }
     return lines.join(QLatin1Char('\n'));
 }
