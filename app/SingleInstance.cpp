@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/CFileLock.h"
+#include "app/UserLockFiles.h"
 
 namespace app {
 namespace {
@@ -25,6 +27,9 @@ constexpr int kMaxLockAttempts = 8;
 struct HeldLock {
     int fd = -1;
     std::string path;
+    // The machine's lock file asked for; path is this user's own one beside it where the
+    // machine's belongs to another user.
+    std::string machinePath;
 };
 HeldLock g_heldLock;
 
@@ -45,17 +50,40 @@ void Refuse(const std::string& reason) {
     std::fprintf(stderr, "%s: not started: %s\n", program_invocation_short_name, reason.c_str());
 }
 
-int OpenLockFile(const char* lockPath) {
-    const int fd = open(lockPath, kLockOpenFlags | O_CREAT, 0666);
+// An existing file is opened without O_CREAT: in a shared folder the kernel may refuse
+// O_CREAT on another user's file even where the file is open to all (protected_regular).
+int OpenLockFile(const char* lockPath, int* error) {
+    int fd = open(lockPath, kLockOpenFlags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = open(lockPath, kLockOpenFlags | O_CREAT | O_EXCL, 0666);
+    }
+    *error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        // Open to every user, so that a later start by another user can take the lock too.
+        // Fails harmlessly when another user owns the file.
+        (void)fchmod(fd, 0666);
+    }
+    return fd;
+}
+
+void RefuseOpen(const char* lockPath, int error) {
+    syslog(LOG_ERR, "Open File Err!!! errno = 0x%X", error);
+    Refuse(std::string("cannot open the lock file ") + lockPath + ": " + strerror(error));
+}
+
+// This user's own lock file beside the machine's, new and open to every user for reading
+// only: others ask it who holds it, nobody else can take it.
+int CreateUserLockFile(const char* lockPath, std::string* path) {
+    std::string name = UserLockFiles::OwnTemplate(lockPath);
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        const int error = errno;
-        syslog(LOG_ERR, "Open File Err!!! errno = 0x%X", error);
-        Refuse(std::string("cannot open the lock file ") + lockPath + ": " + strerror(error));
+        RefuseOpen(name.c_str(), errno);
         return fd;
     }
-    // Open to every user, so that a later start by another user can take the lock too.
-    // Fails harmlessly when another user owns the file.
-    (void)fchmod(fd, 0666);
+    (void)fchmod(fd, 0644);
+    syslog(LOG_NOTICE, "%s belongs to another user; this user's lock is %s", lockPath,
+           name.c_str());
+    *path = std::move(name);
     return fd;
 }
 
@@ -98,24 +126,42 @@ Attempt ReportHolder(const char* lockPath, int fd, int setError) {
     }
 }
 
-Attempt TryLock(const char* lockPath) {
-    const int fd = OpenLockFile(lockPath);
-    if (fd < 0) {
-        return Attempt::Refused;
-    }
-    Attempt attempt = Attempt::Locked;
+Attempt LockOpenFile(const char* lockPath, int fd) {
     struct flock lock = WholeFile(F_WRLCK);
     if (!IsRegularFile(fd)) {
         Refuse(std::string("the lock file ") + lockPath + " is not a regular file");
-        attempt = Attempt::Refused;
-    } else if (fcntl(fd, F_SETLK, &lock) != 0) {
-        attempt = ReportHolder(lockPath, fd, errno);
-    } else if (!PathNamesFile(lockPath, fd)) {
-        attempt = Attempt::Retry;
+        return Attempt::Refused;
     }
+    if (fcntl(fd, F_SETLK, &lock) != 0) {
+        return ReportHolder(lockPath, fd, errno);
+    }
+    return PathNamesFile(lockPath, fd) ? Attempt::Locked : Attempt::Retry;
+}
+
+Attempt TryLock(const char* lockPath) {
+    int error = 0;
+    std::string path = lockPath;
+    int fd = OpenLockFile(lockPath, &error);
+    if (fd < 0 && error == EACCES) {
+        fd = CreateUserLockFile(lockPath, &path);
+        if (fd < 0) {
+            return Attempt::Refused;
+        }
+    } else if (fd < 0) {
+        // A file that a quitting holder removed, or that another start created meanwhile.
+        if (error == EEXIST) {
+            return Attempt::Retry;
+        }
+        RefuseOpen(lockPath, error);
+        return Attempt::Refused;
+    }
+    const Attempt attempt = LockOpenFile(path.c_str(), fd);
     if (attempt == Attempt::Locked) {
-        g_heldLock = {fd, lockPath};
+        g_heldLock = {fd, path, lockPath};
     } else {
+        if (path != lockPath) {
+            (void)unlink(path.c_str());
+        }
         close(fd);
     }
     return attempt;
@@ -127,13 +173,32 @@ void UnlockAndClose(int fd) {
     close(fd);
 }
 
+// Taken first and looked at afterwards: of two starts at the same moment, at least the
+// later one sees the other, so two instances never run.
+bool NoOtherHolder(const char* lockPath) {
+    const std::optional<LockHolderFound> holder =
+        UserLockFiles::FindHolder(lockPath, g_heldLock.fd);
+    if (!holder) {
+        return true;
+    }
+    syslog(LOG_ERR, "Write lock already set by Pid = %d !!!", holder->pid);
+    Refuse("another instance (pid " + std::to_string(holder->pid) + ") holds " + holder->path);
+    // The machine's file stays as it was; only this start's own file goes.
+    if (g_heldLock.path != lockPath) {
+        (void)unlink(g_heldLock.path.c_str());
+    }
+    UnlockAndClose(g_heldLock.fd);
+    g_heldLock = {};
+    return false;
+}
+
 }  // namespace
 
 bool AcquireLockFile(const char* lockPath) {
     for (int i = 0; i < kMaxLockAttempts; ++i) {
         switch (TryLock(lockPath)) {
             case Attempt::Locked:
-                return true;
+                return NoOtherHolder(lockPath);
             case Attempt::Refused:
                 return false;
             case Attempt::Retry:
@@ -155,13 +220,13 @@ int RunSingleInstance(const char* lockPath, int& argc, char** argv, const Framew
 }
 
 void ReleaseLockFile(const char* lockPath) {
-    if (g_heldLock.fd < 0 || g_heldLock.path != lockPath) {
+    if (g_heldLock.fd < 0 || g_heldLock.machinePath != lockPath) {
         return;
     }
     // Removed while still locked: a starter that opened the file before sees, once it gets
     // the lock, that the path no longer names it, and starts over on a new file.
-    if (PathNamesFile(lockPath, g_heldLock.fd)) {
-        unlink(lockPath);
+    if (PathNamesFile(g_heldLock.path.c_str(), g_heldLock.fd)) {
+        unlink(g_heldLock.path.c_str());
     }
     UnlockAndClose(g_heldLock.fd);
     g_heldLock = {};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "ChildProcess.h"
@@ -174,6 +175,42 @@ TEST_F(SingleInstanceTest, PlantedSymbolicLinkIsNeverFollowed) {
     std::string content;
     in >> content;
     EXPECT_EQ(content, "keep");
+}
+
+// Users other than the test's own; starting as them needs root.
+constexpr uid_t kFileOwner = 1;
+constexpr uid_t kUserB = 65534;
+constexpr uid_t kUserC = 2;
+
+TEST_F(SingleInstanceTest, LockFileLeftByAnotherUserStopsNoOneAndOneInstanceRunsStill) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "starting as other users needs root";
+    }
+    // A shared folder as /tmp is: everyone writes, only owners remove.
+    fs::permissions(m_dir, fs::perms::all | fs::perms::sticky_bit);
+    for (const mode_t mode : {0600, 0644, 0666}) {
+        SCOPED_TRACE(mode);
+        std::ofstream(m_lock) << "";
+        ASSERT_EQ(chown(m_lock.c_str(), kFileOwner, kFileOwner), 0);
+        ASSERT_EQ(chmod(m_lock.c_str(), mode), 0);
+        const std::string uidB = "LOCK_PROBE_UID=" + std::to_string(kUserB);
+        ChildProcess userB({LOCK_PROBE_PATH, m_lock.string()}, {uidB});
+        ASSERT_EQ(userB.ReadLine(), "running argc=1\n") << userB.Stderr();
+
+        for (const uid_t other : {kUserB, kFileOwner, kUserC, uid_t{0}}) {
+            const std::string uid = "LOCK_PROBE_UID=" + std::to_string(other);
+            ChildProcess second({LOCK_PROBE_PATH, m_lock.string()}, {uid});
+            EXPECT_EQ(second.Wait(), 2) << other;
+            const std::string log = second.Stderr();
+            EXPECT_NE(log.find("(pid " + std::to_string(userB.Pid()) + ")"), std::string::npos)
+                << other << ": " << log;
+        }
+        EXPECT_EQ(userB.Wait(), 0);
+        EXPECT_TRUE(fs::exists(m_lock)) << "another user's file stays";
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1)
+            << "the user's own lock file goes at quit";
+        fs::remove(m_lock);
+    }
 }
 
 TEST(FileLockTest, LockGetReportsTheHolder) {
