@@ -58,8 +58,16 @@ AppDelegate::AppDelegate(Settings settings, QObject* parent)
 
 AppDelegate::~AppDelegate() = default;
 
+void AppDelegate::setStartNote(const char* key, const QString& argument) {
+    m_startNoteKey = key;
+    m_startNoteArgument = argument;
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     m_mivraToolsController = std::make_unique<MivraToolsController>(m_settings.launcherPath);
+    if (m_startNoteKey != nullptr) {
+        m_mivraToolsController->setStartNote(m_startNoteKey, m_startNoteArgument);
+    }
     ShowMenu();
     m_mivraToolsController->showWindow();
     m_beacon = std::make_unique<InstanceBeacon>(m_mivraToolsController.get());

@@ -25,6 +25,8 @@ public:
     explicit AppDelegate(Settings settings, QObject* parent = nullptr);
     ~AppDelegate() override;
 
+    // A note for the window's status line: a text key and its argument.
+    void setStartNote(const char* key, const QString& argument);
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
     void ShowMenu();
@@ -38,6 +40,8 @@ private:
     void ShowRestartFailure() const;
 
     Settings m_settings;
+    const char* m_startNoteKey = nullptr;
+    QString m_startNoteArgument;
     std::unique_ptr<MivraToolsController> m_mivraToolsController;
     // Brings the window to the front when the tool is started again.
     std::unique_ptr<InstanceBeacon> m_beacon;

@@ -12,9 +12,27 @@
 #include "app/ModuleSetting.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "contract/XOVLocalized.h"
 #include "token/CTokenServiceChoice.h"
 
 namespace {
+
+constexpr int kExitRefusedModule = 1;
+
+// The status line's note about a setting that was not taken.
+ModuleSetting::Choice g_moduleChoice;
+
+const char* StartNoteKey(ModuleSetting::Refusal refusal) {
+    switch (refusal) {
+        case ModuleSetting::Refusal::Value:
+            return XOV_KEY("STR_ID_MODULE_SETTING_REFUSED");
+        case ModuleSetting::Refusal::SettingFile:
+            return XOV_KEY("STR_ID_SETTING_FILE_UNREAD");
+        case ModuleSetting::Refusal::None:
+            break;
+    }
+    return nullptr;
+}
 
 int RunApplication(int& argc, char** argv) {
     FontConfigPreload fonts;
@@ -25,6 +43,10 @@ int RunApplication(int& argc, char** argv) {
     AppDelegate delegate({QString::fromLatin1(app::kLockFilePath),
                           QString::fromLocal8Bit(buildconfig::kPkexecPath),
                           QCoreApplication::applicationFilePath()});
+    if (const char* note = StartNoteKey(g_moduleChoice.refusal)) {
+        delegate.setStartNote(note,
+                              QString::fromStdString(ModuleSetting::shown(g_moduleChoice.refused)));
+    }
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();
 }
@@ -46,7 +68,16 @@ int main(int argc, char** argv) {
     for (const std::string& warning : commandLine.warnings()) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
-    ITokenService::Use(CTokenServiceChoice::Make(ModuleSetting::choose(commandLine.module())));
+    g_moduleChoice = ModuleSetting::choose(commandLine.module());
+    if (g_moduleChoice.refusal != ModuleSetting::Refusal::None) {
+        std::fprintf(stderr, "%s\n", ModuleSetting::refusalText(g_moduleChoice).c_str());
+        // The command line's user reads the reason at once; a stored setting is named on
+        // the window's status line while the UKey is used.
+        if (g_moduleChoice.fromCommandLine) {
+            return kExitRefusedModule;
+        }
+    }
+    ITokenService::Use(CTokenServiceChoice::Make(g_moduleChoice.module));
     if (commandLine.action() != CommandLine::Action::Run) {
         // No window, no display and no single-instance lock: the set-up only writes the
         // user's browser databases.

@@ -223,6 +223,15 @@ constexpr XOVTextEntry kTexts[] = {
     {"About_TokenService", {"令牌服务：%1（%2）", "Token service: %1 (%2)"}},
     {"TokenService_Maker", {"UKey 令牌服务", "UKey token service"}},
     {"TokenService_Standard", {"标准 PKCS#11 模块", "standard PKCS#11 module"}},
+    // A module setting that was not taken; the UKey is used instead.
+    {"STR_ID_MODULE_SETTING_REFUSED",
+     {"未采用模块设置 %1：请填写模块文件的绝对路径，或 p11-kit-proxy、maker。现在使用 UKey。",
+      "The module setting %1 was not taken: give the absolute path of a module file, or "
+      "p11-kit-proxy or maker. The UKey is used."}},
+    {"STR_ID_SETTING_FILE_UNREAD",
+     {"未读取设置文件 %1：它不是不超过 64 KiB 的普通文件。现在使用 UKey。",
+      "The setting file %1 was not read: it is not a regular file of at most 64 KiB. The UKey "
+      "is used."}},
     {"KeyList_NoToken",
      {"未找到令牌：模块 %1 中的令牌均未初始化。",
       "No token found: the module %1 has no initialised token."}},

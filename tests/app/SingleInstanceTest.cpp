@@ -300,3 +300,38 @@ TEST(ProgramTest, EndingSignalsQuitTheOrderlyWayAndRemoveTheLockFile) {
         EXPECT_FALSE(fs::exists(app::kLockFilePath)) << signalNumber;
     }
 }
+
+TEST(ProgramTest, RefusedModuleSettingIsNamedAndNeverBlocksTheStart) {
+    char pattern[] = "/tmp/settinghomeXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path home = pattern;
+    const fs::path setting = home / ".config" / "UKeyTool" / "UKeyTool.conf";
+    fs::create_directories(setting.parent_path());
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.string(),
+                                          "XDG_CONFIG_HOME=" + (home / ".config").string()};
+
+    // Typed on the command line: the reason at once, and no start.
+    ChildProcess typed({UKEYTOOL_PATH, "--module", "libsofthsm2.so"}, env);
+    EXPECT_EQ(typed.Wait(), 1);
+    EXPECT_NE(typed.Stderr().find("module 'libsofthsm2.so' (--module) refused"), std::string::npos);
+
+    // Stored: the reason, and the tool starts on the UKey.
+    const std::vector<std::function<void()>> plants = {
+        [&] { mkfifo(setting.c_str(), 0600); },
+        [&] { std::ofstream(setting) << "[General]\nTokenModule=/" << std::string(9 << 20, 'a'); },
+        [&] { std::ofstream(setting) << "[General]\nTokenModule=/" << std::string(5000, 'a'); },
+    };
+    for (size_t i = 0; i < plants.size(); ++i) {
+        fs::remove(setting);
+        plants[i]();
+        ChildProcess tool({UKEYTOOL_PATH}, env);
+        EXPECT_TRUE(WaitForLockHolder(tool.Pid())) << i;
+        kill(tool.Pid(), SIGTERM);
+        EXPECT_EQ(tool.Wait(), 0) << i;
+        const std::string log = tool.Stderr();
+        EXPECT_TRUE(log.find("not read: it is no regular file") != std::string::npos ||
+                    log.find("(TokenModule=) refused") != std::string::npos)
+            << i << ": " << log.substr(0, 300);
+    }
+    fs::remove_all(home);
+}

@@ -80,6 +80,9 @@ public:
     void refreshUKey(uint32_t slotID) override;
     // Redraws the tree from the current key list on the main thread.
     void ShowTokenListInMainThread() override;
+    // A line the status line shows from now on, in the window's language: the text of key
+    // with its one argument (a module setting the start did not take).
+    void setStartNote(const char* key, const QString& argument);
     // The key operations; each is a call into its own class.
     void btnVerifyPin() { m_verifyPin.btnVerifyPin(); }
     // Also queued by a list display that chooses a key without a PIN.
@@ -252,6 +255,8 @@ private:
     bool m_changeButtonSetsPin = false;
     // While list work runs on the main thread, a control it disables keeps the focus.
     bool m_listWorkHoldsFocus = false;
+    const char* m_startNoteKey = nullptr;
+    QString m_startNoteArgument;
 
     std::unique_ptr<SimpleTreeNode> rootNode;
     TreeNode* _selectedKeyTreeNode = nullptr;

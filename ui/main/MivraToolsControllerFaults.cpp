@@ -22,9 +22,24 @@ QString resultText(uint32_t result) {
 
 }  // namespace
 
+void MivraToolsController::setStartNote(const char* key, const QString& argument) {
+    m_startNoteKey = key;
+    m_startNoteArgument = argument;
+    showKeyListFaults();
+}
+
 void MivraToolsController::showKeyListFaults() {
     const TokenList list = pTokenList.load();
-    const QString text = list ? keyListFaultText(*list) : QString();
+    QStringList lines;
+    if (m_startNoteKey != nullptr) {
+        lines << XOVLocalized::localizedStringForKey(QLatin1String(m_startNoteKey), _lang)
+                     .arg(m_startNoteArgument);
+    }
+    if (list) {
+        lines << keyListFaultText(*list);
+    }
+    lines.removeAll(QString());
+    const QString text = lines.join(QLatin1Char('\n'));
     auto* label = findChild<QLabel*>(kFaultLabelName);
     if (label == nullptr && text.isEmpty()) {
         return;
