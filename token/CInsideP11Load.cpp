@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include "token/CP11SerialModule.h"
+#include "token/CP11SlotSessions.h"
+
 // Constant-initialised, so it is usable from any static constructor.
 constinit CInsideP11Load s_p11Load;
 
@@ -49,6 +52,30 @@ CK_FUNCTION_LIST_PTR CInsideP11Load::Bind(const char* modulePath) {
         dlclose(module);
         return nullptr;
     }
-    (void)list->C_Initialize(nullptr);
-    return list;
+    bool serialise = false;
+    (void)Initialise(list, &serialise);
+    return serialise ? CP11SerialModule::Wrap(list) : list;
+}
+
+CK_RV CInsideP11Load::Initialise(CK_FUNCTION_LIST_PTR list, bool* pbSerialise) {
+    CK_C_INITIALIZE_ARGS args = {};
+    args.flags = CKF_OS_LOCKING_OK;
+    CK_RV rv = list->C_Initialize(&args);
+    *pbSerialise = rv == CKR_CANT_LOCK;
+    if (*pbSerialise) {
+        rv = list->C_Initialize(nullptr);
+    }
+    return rv;
+}
+
+CK_RV CInsideP11Load::Reinitialise() {
+    CK_FUNCTION_LIST_PTR list = GetFunctionList();
+    if (list == nullptr) {
+        return CKR_GENERAL_ERROR;
+    }
+    (void)list->C_Finalize(nullptr);
+    CP11SlotSessions::Instance().Forget();
+    // A serialised module stays behind its lock: the list in use is that lock's already.
+    bool serialise = false;
+    return Initialise(list, &serialise);
 }

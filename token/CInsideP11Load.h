@@ -1,5 +1,8 @@
 // Binds the PKCS#11 module once per process and keeps its function list. The module is
 // never finalised nor unloaded: other parts of the process may still hold sessions.
+//
+// Several threads call the module, so it is initialised to use the system's locks
+// (CKF_OS_LOCKING_OK); one that cannot gets its calls serialised (CP11SerialModule).
 #pragma once
 
 #include "contract/Pkcs11.h"
@@ -21,6 +24,9 @@ public:
     // tries again).
     CK_FUNCTION_LIST_PTR Init(const char* modulePath);
     CK_FUNCTION_LIST_PTR GetFunctionList() const;
+    // Finalises the bound module and initialises it again as Init did; its sessions and
+    // logins end. The caller makes sure no other thread is inside the module meanwhile.
+    CK_RV Reinitialise();
     // The module's slot id of a key's slot id: a token service that numbers its keys from
     // base (the module's first slot may be 0, which means "no key") sets that base once.
     void SetSlotBase(uint32_t base) { m_slotBase.store(base, std::memory_order_relaxed); }
@@ -30,6 +36,9 @@ public:
 
 private:
     CK_FUNCTION_LIST_PTR Bind(const char* modulePath);
+    // C_Initialize with the system's locks; *pbSerialise when the module cannot use them and
+    // was initialised for one thread at a time instead.
+    static CK_RV Initialise(CK_FUNCTION_LIST_PTR list, bool* pbSerialise);
 
     std::atomic<CK_FUNCTION_LIST_PTR> m_pFunctionList{nullptr};
     std::mutex m_bindLock;

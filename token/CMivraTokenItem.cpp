@@ -176,7 +176,7 @@ uint32_t CMivraTokenItem::MapDeleteResult(uint32_t rv) {
 uint32_t CMivraTokenItem::OpenKey(CP11Inter& inter, uint32_t slotID, _S_DEV_CONFIG* pDevConfig) {
     uint32_t rv = inter.Init(ITokenService::Current().ModulePath().c_str());
     if (rv == CKR_OK) {
-        rv = inter.OpenSession(slotID);
+        rv = inter.OpenWriteSession(slotID);
     }
     if (rv == CKR_OK) {
         *pDevConfig = _S_DEV_CONFIG{};
@@ -297,7 +297,7 @@ uint32_t CMivraTokenItem::DeleteSm2Containers(CP11Inter& inter,
 uint32_t CMivraTokenItem::ClearToken(bool* pbNeedClear) const {
     CP11Inter inter(0);
     (void)inter.Init(ITokenService::Current().ModulePath().c_str());
-    (void)inter.OpenSession(m_slotID);
+    (void)inter.OpenWriteSession(m_slotID);
     std::vector<uint8_t> names(kNameListSize);
     std::vector<uint8_t> certNames(kNameListSize);
     tag_H_DATA container = {};

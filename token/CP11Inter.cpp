@@ -5,6 +5,7 @@
 #include "token/CInsideP11Load.h"
 #include "token/CP11SlotSessions.h"
 #include "token/CP11Template.h"
+#include "token/ITokenService.h"
 
 CP11Inter::CP11Inter(uint32_t slotID) {
     if (slotID == 0) {
@@ -34,17 +35,34 @@ uint32_t CP11Inter::Init(const char* modulePath) {
 }
 
 uint32_t CP11Inter::OpenSession(uint32_t slotID) {
+    return Open(slotID, false);
+}
+
+uint32_t CP11Inter::OpenWriteSession(uint32_t slotID) {
+    return Open(slotID, true);
+}
+
+CK_FLAGS CP11Inter::SessionFlags(bool bWrite) {
+    if (!ITokenService::Current().IsStandard()) {
+        return kSessionFlags;
+    }
+    return bWrite ? CKF_SERIAL_SESSION | CKF_RW_SESSION : CKF_SERIAL_SESSION;
+}
+
+uint32_t CP11Inter::Open(uint32_t slotID, bool bWrite) {
     if (m_pFunctionList == nullptr) {
         return Result(CKR_GENERAL_ERROR);
     }
     const CK_SLOT_ID moduleSlot = s_p11Load.ModuleSlot(slotID);
     CK_SESSION_HANDLE session = 0;
-    CK_RV rv =
-        m_pFunctionList->C_OpenSession(moduleSlot, kSessionFlags, nullptr, nullptr, &session);
+    CK_RV rv = m_pFunctionList->C_OpenSession(moduleSlot, SessionFlags(bWrite), nullptr, nullptr,
+                                              &session);
     if (rv == CKR_OK) {
         ReleaseSession();
         m_hSession = session;
-        m_bSessionKept = CP11SlotSessions::Instance().Keep(m_pFunctionList, moduleSlot, session);
+        // Only a reading session is kept: a writing one would keep the token open for writes.
+        m_bSessionKept =
+            !bWrite && CP11SlotSessions::Instance().Keep(m_pFunctionList, moduleSlot, session);
     }
     return Result(rv);
 }

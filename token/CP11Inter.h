@@ -1,7 +1,10 @@
 // One PKCS#11 session on one slot, for one operation: created on the stack, bound with Init,
-// a session opened with OpenSession, closed when the object goes. The first session on a
-// slot is kept open instead (CP11SlotSessions), so the module's login state lives as long as
-// the process.
+// a session opened with OpenSession (reading) or OpenWriteSession, closed when the object
+// goes. The first reading session on a slot is kept open instead (CP11SlotSessions), so the
+// module's login state lives as long as the process.
+//
+// The maker's module gets its own session flags (kSessionFlags) on every session; a standard
+// module only the standard's: CKF_SERIAL_SESSION, with CKF_RW_SESSION where the work writes.
 //
 // Every operation returns 0 on success, CKR_GENERAL_ERROR (5) when no module is bound,
 // CKR_DATA_INVALID (0x20) when not exactly one matching object was found (where stated),
@@ -62,11 +65,14 @@ public:
     // Binding and session.
     uint32_t Init(const char* modulePath);
     uint32_t OpenSession(uint32_t slotID);
+    // A session for work that writes: deletions, PIN changes, the officer's work.
+    uint32_t OpenWriteSession(uint32_t slotID);
     uint32_t Login(const tag_H_DATA* pin);
     uint32_t Logout();
     uint32_t SetPIN(const tag_H_DATA* oldPin, const tag_H_DATA* newPin);
-    // The security officer's login (C_Login as CKU_SO); a user login of this application is
-    // ended first, since the two exclude each other.
+    // The security officer's login (C_Login as CKU_SO) on a writing session; a user login of
+    // this application is ended first, since the two exclude each other, and the slot's kept
+    // reading session is closed, since no read-only session may be open for it.
     uint32_t LoginSO(const tag_H_DATA* soPin);
     // Sets the user PIN as the logged-in officer (C_InitPIN), which also unblocks it.
     uint32_t InitPIN(const tag_H_DATA* newPin);
@@ -189,6 +195,8 @@ private:
     // A value of unknown length, up to capacity bytes.
     CK_RV ReadVariable(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, CK_ULONG capacity,
                        std::vector<uint8_t>* value);
+    // A key of the maker's module that carries a container name.
+    bool HasContainerName(CK_OBJECT_HANDLE object);
     CK_RV ReadPublicKeyValue(CK_OBJECT_HANDLE privateKey, bool isSM2, tag_H_DATA* pubKey);
     void ReadCertificateOf(const tag_H_DATA* name, uint8_t keySpec, tag_H_DATA* cert);
     CK_RV AppendCertificate(CK_OBJECT_HANDLE object, CP11ListWriter& names, CP11ListWriter& certs);
@@ -207,6 +215,9 @@ private:
     CK_SESSION_HANDLE m_hSession = 0;
 
 private:
+    // The session flags of the module in use.
+    static CK_FLAGS SessionFlags(bool bWrite);
+    uint32_t Open(uint32_t slotID, bool bWrite);
     // Closes the session this object opened, unless it is the slot's kept one.
     void ReleaseSession();
 

@@ -4,6 +4,7 @@
 
 #include "token/CP11Inter.h"
 #include "token/CP11Template.h"
+#include "token/ITokenService.h"
 
 CK_RV CP11Inter::ReadVariable(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, CK_ULONG capacity,
                               std::vector<uint8_t>* value) {
@@ -21,6 +22,16 @@ CK_RV CP11Inter::ReadVariable(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, C
     rv = m_pFunctionList->C_GetAttributeValue(m_hSession, object, &attribute, 1);
     value->resize(std::min<CK_ULONG>(attribute.ulValueLen, value->size()));
     return rv;
+}
+
+bool CP11Inter::HasContainerName(CK_OBJECT_HANDLE object) {
+    // The attribute is the maker's: on another module the same number may mean anything.
+    if (ITokenService::Current().IsStandard()) {
+        return false;
+    }
+    CK_ATTRIBUTE container = {CKA_MIVRA_CONTAINER_NAME, nullptr, 0};
+    return m_pFunctionList->C_GetAttributeValue(m_hSession, object, &container, 1) == CKR_OK &&
+           container.ulValueLen > 0 && container.ulValueLen != CK_UNAVAILABLE_INFORMATION;
 }
 
 CK_RV CP11Inter::DestroyEvery(CP11Template& templ) {
@@ -61,11 +72,7 @@ uint32_t CP11Inter::ListStandardObjects(CK_OBJECT_CLASS objectClass,
         } else {
             (void)ReadAttribute(found[i], CKA_KEY_TYPE, &object.keyType, sizeof object.keyType,
                                 nullptr);
-            CK_ATTRIBUTE container = {CKA_MIVRA_CONTAINER_NAME, nullptr, 0};
-            object.bInContainer = m_pFunctionList->C_GetAttributeValue(m_hSession, found[i],
-                                                                       &container, 1) == CKR_OK &&
-                                  container.ulValueLen > 0 &&
-                                  container.ulValueLen != CK_UNAVAILABLE_INFORMATION;
+            object.bInContainer = HasContainerName(found[i]);
         }
         objects->push_back(std::move(object));
     }

@@ -12,12 +12,30 @@ bool CP11SlotSessions::Keep(CK_FUNCTION_LIST_PTR pFunctionList, CK_SLOT_ID slotI
     const auto kept = m_mapKept.find(slotID);
     if (kept != m_mapKept.end()) {
         CK_SESSION_INFO info = {};
-        if (pFunctionList->C_GetSessionInfo(kept->second, &info) == CKR_OK &&
-            info.slotID == slotID) {
+        const CK_RV rv = pFunctionList->C_GetSessionInfo(kept->second, &info);
+        if (rv == CKR_OK && info.slotID == slotID) {
             return false;
         }
-        (void)pFunctionList->C_CloseSession(kept->second);
+        // A handle now of another slot's session is that session's, not ours to close; a
+        // session of a pulled key is.
+        if (rv != CKR_OK) {
+            (void)pFunctionList->C_CloseSession(kept->second);
+        }
     }
     m_mapKept[slotID] = session;
     return true;
+}
+
+void CP11SlotSessions::Release(CK_FUNCTION_LIST_PTR pFunctionList, CK_SLOT_ID slotID) {
+    std::lock_guard lock(m_lock);
+    const auto kept = m_mapKept.find(slotID);
+    if (kept != m_mapKept.end()) {
+        (void)pFunctionList->C_CloseSession(kept->second);
+        m_mapKept.erase(kept);
+    }
+}
+
+void CP11SlotSessions::Forget() {
+    std::lock_guard lock(m_lock);
+    m_mapKept.clear();
 }

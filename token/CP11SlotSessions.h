@@ -16,6 +16,12 @@ public:
     // kept session of a pulled key is closed and replaced). True when it was kept: the
     // caller must then not close it.
     bool Keep(CK_FUNCTION_LIST_PTR pFunctionList, CK_SLOT_ID slotID, CK_SESSION_HANDLE session);
+    // Closes the slot's kept session, if any: the officer logs in only where no read-only
+    // session is open.
+    void Release(CK_FUNCTION_LIST_PTR pFunctionList, CK_SLOT_ID slotID);
+    // Forgets every kept session, for a module initialised anew: their handles are void and
+    // may come back as other sessions' handles.
+    void Forget();
 
 private:
     CP11SlotSessions() = default;

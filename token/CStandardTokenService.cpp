@@ -369,7 +369,7 @@ uint32_t CStandardTokenService::SetPIN(uint32_t slotID, const uint8_t* oldPin, u
         return TOKEN_ERR_DEVICE;
     }
     CP11Inter inter(0);
-    if (inter.Init(m_modulePath.c_str()) != 0 || inter.OpenSession(slotID) != 0) {
+    if (inter.Init(m_modulePath.c_str()) != 0 || inter.OpenWriteSession(slotID) != 0) {
         return TOKEN_ERR_REMOVED;
     }
     const tag_H_DATA oldData = DataOf(oldPin, oldLen);
@@ -389,8 +389,7 @@ uint32_t CStandardTokenService::Reinitialise() {
     // the slots under the same lock: no module has to bear calls while it is finalised
     // (SoftHSM2 crashes).
     std::lock_guard guard(m_signals->lock);
-    (void)module->C_Finalize(nullptr);
-    const CK_RV rv = module->C_Initialize(nullptr);
+    const CK_RV rv = s_p11Load.Reinitialise();
     if (rv == CKR_OK && m_bKnown) {
         StartWaiter(module);
     }

@@ -52,10 +52,10 @@ protected:
         return service.Login(slotOf(label), Bytes(pin), Length(pin));
     }
 
-    // A session on the token for the object operations.
+    // A writing session on the token for the object and officer operations.
     void open(CP11Inter& inter, const std::string& label) {
         ASSERT_EQ(inter.Init(service.ModulePath().c_str()), 0u);
-        ASSERT_EQ(inter.OpenSession(slotOf(label)), 0u);
+        ASSERT_EQ(inter.OpenWriteSession(slotOf(label)), 0u);
     }
 };
 

@@ -146,7 +146,7 @@ Attempt UnblockPinOperation::unblock(const ChosenKey& key, const QByteArray& off
     }
     CP11Inter p11(0);
     if (p11.Init(ITokenService::Current().ModulePath().c_str()) != CKR_OK ||
-        p11.OpenSession(key.slotID()) != CKR_OK) {
+        p11.OpenWriteSession(key.slotID()) != CKR_OK) {
         return {Outcome::Failed};
     }
     const tag_H_DATA officer = bytesOf(officerPin);
