@@ -1,5 +1,7 @@
 #include "SoftHsmTokens.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -45,10 +47,18 @@ void SoftHsmTokens::SetUp() {
         ToolRun::run({"sh", SOFTHSM_TOKENS_SCRIPT, s_folder.string(), SOFTHSM2_MODULE_PATH});
     ASSERT_EQ(made.status, 0) << "the SoftHSM2 tokens could not be made";
     setenv("SOFTHSM2_CONF", (s_folder / "softhsm2.conf").c_str(), 1);
-    ITokenService::Use(std::make_unique<CStandardTokenService>(SOFTHSM2_MODULE_PATH));
+    setenv("UKEY_P11WRAP_MODULE", SOFTHSM2_MODULE_PATH, 1);
+    ITokenService::Use(std::make_unique<CStandardTokenService>(kModule));
 }
 
 void SoftHsmTokens::TearDown() {
+    // Loaded by the service, if any case used it.
+    if (void* wrapper = dlopen(kModule, RTLD_NOW | RTLD_NOLOAD)) {
+        auto refusals =
+            reinterpret_cast<unsigned long (*)()>(dlsym(wrapper, "UKeyP11Wrap_Refusals"));
+        ASSERT_NE(refusals, nullptr);
+        EXPECT_EQ(refusals(), 0u) << "the strict wrapper refused calls (see standard error)";
+    }
     std::error_code ignored;
     std::filesystem::remove_all(s_folder, ignored);
 }

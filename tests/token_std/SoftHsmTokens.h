@@ -1,6 +1,9 @@
 // The SoftHSM2 tokens of softhsm_tokens.sh in a fresh folder, named by SOFTHSM2_CONF, with
 // the standard token service over SoftHSM2 in use, for the life of the test program.
 // SoftHSM2 reads its tokens when the module is initialised, so they are made before.
+//
+// The service reaches SoftHSM2 through the strict wrapper (tests/p11wrap): a call the
+// standard does not allow fails the program, though SoftHSM2 would have forgiven it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +18,9 @@ public:
 
     void SetUp() override;
     void TearDown() override;
+
+    // The module the service uses: the wrapper.
+    static constexpr const char* kModule = P11WRAP_MODULE_PATH;
 
     // pkcs11-tool's --list-objects of the token, logged in with pin; empty when that fails.
     static std::string clientObjects(const std::string& label, const std::string& pin);

@@ -60,7 +60,7 @@ TEST_F(StandardWindowTest, ShowsTheTokensCertificatesAndWhatCannotBeDone) {
     EXPECT_TRUE(button("mBtnClearKeyInfo")->isEnabled());
     EXPECT_EQ(pinState(), text("PinState_Set"));
     const QString about = child<QLabel>("aboutTokenService")->text();
-    EXPECT_TRUE(about.contains(QLatin1String(SOFTHSM2_MODULE_PATH))) << about.toStdString();
+    EXPECT_TRUE(about.contains(QLatin1String(SoftHsmTokens::kModule))) << about.toStdString();
 }
 
 TEST_F(StandardWindowTest, DeletingACertificateTakesItsKeyPairAfterThePin) {
