@@ -41,6 +41,7 @@ CK_RV P11Module::initialise(CK_VOID_PTR initArgs) {
     }
     m_store.emplace(KeyStore::defaultPath());
     ++m_generation;
+    P11SlotEvents::startWatching(m_store->path());
     return CKR_OK;
 }
 
@@ -51,6 +52,7 @@ CK_RV P11Module::finalise(CK_VOID_PTR reserved) {
     m_sessions.clear();
     m_handles.clear();
     m_cache.clear();
+    m_slots.clear();
     LoginRegistry::instance().clear();
     m_store.reset();
     ++m_generation;

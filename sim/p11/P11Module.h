@@ -1,5 +1,6 @@
 // The module's process-wide state between C_Initialize and C_Finalize: the key store, the
-// session and object handle tables and the key snapshots. Every entry point holds lock().
+// session and object handle tables, the key snapshots and the slots named to the caller. Every
+// entry point holds lock().
 #pragma once
 
 #include "contract/Pkcs11.h"
@@ -13,6 +14,7 @@
 #include "sim/p11/P11KeyCache.h"
 #include "sim/p11/P11ObjectHandles.h"
 #include "sim/p11/P11SessionTable.h"
+#include "sim/p11/P11SlotRoster.h"
 #include "sim/store/KeyStore.h"
 
 namespace ukeysim::p11 {
@@ -35,6 +37,7 @@ public:
     P11SessionTable& sessions() { return m_sessions; }
     P11ObjectHandles& handles() { return m_handles; }
     P11KeyCache& cache() { return m_cache; }
+    P11SlotRoster& slots() { return m_slots; }
 
 private:
     static CK_RV checkInitArgs(const CK_C_INITIALIZE_ARGS* args);
@@ -44,6 +47,7 @@ private:
     P11SessionTable m_sessions;
     P11ObjectHandles m_handles;
     P11KeyCache m_cache;
+    P11SlotRoster m_slots;
     std::atomic<uint64_t> m_generation{0};
 };
 

@@ -71,21 +71,15 @@ CK_RV P11SessionCalls::openSession(CK_SLOT_ID slotId, CK_FLAGS flags,
     if (session == nullptr) {
         return CKR_ARGUMENTS_BAD;
     }
-    const std::optional<PlugStamp> stamp =
-        slotId > UINT32_MAX ? std::nullopt
-                            : PlugStamp::probe(m_module.store(), static_cast<uint32_t>(slotId));
-    if (!stamp) {
-        return CKR_SLOT_ID_INVALID;
-    }
+    const PlugStamp stamp = m_module.slots().require(m_module.store(), slotId);
     // The vendor bits (0x80010000) are accepted and mean nothing here.
     if ((flags & CKF_SERIAL_SESSION) == 0) {
         return CKR_SESSION_PARALLEL_NOT_SUPPORTED;
     }
-    if ((flags & CKF_RW_SESSION) == 0 &&
-        LoginRegistry::instance().roleOf(*stamp) == Role::Officer) {
+    if ((flags & CKF_RW_SESSION) == 0 && LoginRegistry::instance().roleOf(stamp) == Role::Officer) {
         return CKR_SESSION_READ_WRITE_SO_EXISTS;
     }
-    *session = m_module.sessions().open(*stamp, flags);
+    *session = m_module.sessions().open(stamp, flags);
     return CKR_OK;
 }
 
@@ -103,14 +97,12 @@ CK_RV P11SessionCalls::closeSession(CK_SESSION_HANDLE session) {
 }
 
 CK_RV P11SessionCalls::closeAllSessions(CK_SLOT_ID slotId) {
-    const std::optional<PlugStamp> stamp =
-        slotId > UINT32_MAX ? std::nullopt
-                            : PlugStamp::probe(m_module.store(), static_cast<uint32_t>(slotId));
-    if (!stamp) {
-        return CKR_SLOT_ID_INVALID;
-    }
+    // The sessions of a pulled key are closed all the same.
+    const std::optional<PlugStamp> stamp = m_module.slots().probe(m_module.store(), slotId);
     m_module.sessions().closeSlot(slotId);
-    LoginRegistry::instance().endSessionLogin(*stamp);
+    if (stamp) {
+        LoginRegistry::instance().endSessionLogin(*stamp);
+    }
     return CKR_OK;
 }
 

@@ -34,13 +34,7 @@ CK_RV P11SlotCalls::getInfo(CK_INFO_PTR info) {
 }
 
 PlugStamp P11SlotCalls::requireSlot(CK_SLOT_ID slotId) const {
-    const std::optional<PlugStamp> stamp =
-        slotId > UINT32_MAX ? std::nullopt
-                            : PlugStamp::probe(m_module.store(), static_cast<uint32_t>(slotId));
-    if (!stamp) {
-        throw P11Error(CKR_SLOT_ID_INVALID);
-    }
-    return *stamp;
+    return m_module.slots().require(m_module.store(), slotId);
 }
 
 CK_RV P11SlotCalls::getSlotList(CK_BBOOL /*tokenPresent*/, CK_SLOT_ID_PTR slots,
@@ -49,18 +43,23 @@ CK_RV P11SlotCalls::getSlotList(CK_BBOOL /*tokenPresent*/, CK_SLOT_ID_PTR slots,
         return CKR_ARGUMENTS_BAD;
     }
     // Every slot holds its key, so the token-present filter changes nothing.
-    const std::vector<KeyStore::SlotEntry> plugged = m_module.store().pluggedSlots();
+    std::vector<CK_SLOT_ID> plugged;
+    for (const KeyStore::SlotEntry& entry : m_module.store().pluggedSlots()) {
+        plugged.push_back(entry.slotId);
+    }
+    const CK_ULONG room = *slotCount;
+    *slotCount = plugged.size();
     if (slots == nullptr) {
-        *slotCount = plugged.size();
+        m_module.slots().renew(plugged);
         return CKR_OK;
     }
-    if (*slotCount < plugged.size()) {
-        *slotCount = plugged.size();
+    if (room < plugged.size()) {
         return CKR_BUFFER_TOO_SMALL;
     }
-    std::transform(plugged.begin(), plugged.end(), slots,
-                   [](const KeyStore::SlotEntry& entry) { return CK_SLOT_ID{entry.slotId}; });
-    *slotCount = plugged.size();
+    std::copy(plugged.begin(), plugged.end(), slots);
+    for (const CK_SLOT_ID slot : plugged) {
+        m_module.slots().name(slot);
+    }
     return CKR_OK;
 }
 
@@ -68,11 +67,11 @@ CK_RV P11SlotCalls::getSlotInfo(CK_SLOT_ID slotId, CK_SLOT_INFO_PTR info) {
     if (info == nullptr) {
         return CKR_ARGUMENTS_BAD;
     }
-    const PlugStamp stamp = requireSlot(slotId);
+    const bool present = m_module.slots().probe(m_module.store(), slotId).has_value();
     *info = {};
-    putPadded(info->slotDescription, "UKey simulator slot " + std::to_string(stamp.slotId));
+    putPadded(info->slotDescription, "UKey simulator slot " + std::to_string(slotId));
     putPadded(info->manufacturerID, "Zeda Simulated");
-    info->flags = CKF_TOKEN_PRESENT | CKF_REMOVABLE_DEVICE | CKF_HW_SLOT;
+    info->flags = (present ? CKF_TOKEN_PRESENT : 0) | CKF_REMOVABLE_DEVICE | CKF_HW_SLOT;
     info->hardwareVersion = {1, 0};
     info->firmwareVersion = {1, 0};
     return CKR_OK;

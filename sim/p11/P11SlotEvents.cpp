@@ -75,12 +75,29 @@ CK_RV P11SlotEvents::wait(CK_FLAGS flags, CK_SLOT_ID_PTR slot, CK_VOID_PTR reser
     if (checked != CKR_OK) {
         return checked;
     }
+    CK_RV rv = CKR_DEVICE_ERROR;
     try {
         TokenEventStream& stream = TokenEventStream::instance();
-        return stream.watch(folder) ? take(stream, flags, generation, slot) : CKR_DEVICE_ERROR;
+        rv = stream.watch(folder) ? take(stream, flags, generation, slot) : CKR_DEVICE_ERROR;
     } catch (...) {
         // A refused store, or no memory: the caller may wait again later.
         return CKR_DEVICE_ERROR;
+    }
+    if (rv == CKR_OK) {
+        // A finalising meanwhile has nothing left to name it in.
+        P11Guard::run([slot] {
+            P11Module::instance().slots().name(*slot);
+            return CKR_OK;
+        });
+    }
+    return rv;
+}
+
+void P11SlotEvents::startWatching(const std::filesystem::path& storeFolder) noexcept {
+    try {
+        TokenEventStream::instance().watch(storeFolder);
+    } catch (...) {
+        // The first wait watches it again and says why it cannot.
     }
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <set>
 
 #include "tests/sim_p11/P11Fixtures.h"
 
@@ -150,6 +151,64 @@ TEST_F(P11ModuleTest, SlotEventsFollowThePlugsAndPullsOfTheStore) {
     EXPECT_CKR(CKR_NO_EVENT, m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr));
 }
 
+TEST_F(P11ModuleTest, PlugsAndPullsBeforeTheFirstWaitAreReported) {
+    const uint32_t k2 = m_temp.createKey("k2");
+    ASSERT_TRUE(m_temp.store().pull("k1"));
+    std::set<CK_SLOT_ID> events;
+    CK_SLOT_ID slot = 0;
+    while (m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr) == CKR_OK) {
+        events.insert(slot);
+    }
+    EXPECT_EQ(events, (std::set<CK_SLOT_ID>{m_slot, k2}));
+}
+
+TEST_F(P11ModuleTest, APulledSlotStaysListedWithoutItsTokenUntilTheNextCount) {
+    CK_ULONG count = 0;
+    ASSERT_CKR(CKR_OK, m_f->C_GetSlotList(CK_TRUE, nullptr, &count));
+    ASSERT_EQ(count, 1u);
+    CK_SLOT_ID listed = 0;
+    ASSERT_CKR(CKR_OK, m_f->C_GetSlotList(CK_TRUE, &listed, &count));
+    ASSERT_EQ(listed, m_slot);
+    CK_SESSION_HANDLE session = 0;
+    ASSERT_CKR(CKR_OK, m_f->C_OpenSession(m_slot, CKF_SERIAL_SESSION, nullptr, nullptr, &session));
+    ASSERT_TRUE(m_temp.store().pull("k1"));
+
+    CK_SLOT_INFO slotInfo{};
+    ASSERT_CKR(CKR_OK, m_f->C_GetSlotInfo(m_slot, &slotInfo));
+    EXPECT_EQ(slotInfo.flags & CKF_TOKEN_PRESENT, 0u);
+    EXPECT_NE(slotInfo.flags & CKF_REMOVABLE_DEVICE, 0u);
+    CK_TOKEN_INFO tokenInfo{};
+    EXPECT_CKR(CKR_TOKEN_NOT_PRESENT, m_f->C_GetTokenInfo(m_slot, &tokenInfo));
+    EXPECT_CKR(CKR_TOKEN_NOT_PRESENT,
+               m_f->C_OpenSession(m_slot, CKF_SERIAL_SESSION, nullptr, nullptr, &session));
+    EXPECT_CKR(CKR_OK, m_f->C_CloseAllSessions(m_slot));
+    // Slots the module never named stay unknown.
+    EXPECT_CKR(CKR_SLOT_ID_INVALID, m_f->C_GetSlotInfo(m_slot + 1, &slotInfo));
+
+    // Plugged again, the listed slot holds its token again.
+    m_temp.store().plug("k1");
+    ASSERT_CKR(CKR_OK, m_f->C_GetSlotInfo(m_slot, &slotInfo));
+    EXPECT_NE(slotInfo.flags & CKF_TOKEN_PRESENT, 0u);
+    ASSERT_TRUE(m_temp.store().pull("k1"));
+
+    // A new count forgets it.
+    ASSERT_CKR(CKR_OK, m_f->C_GetSlotList(CK_FALSE, nullptr, &count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_CKR(CKR_SLOT_ID_INVALID, m_f->C_GetSlotInfo(m_slot, &slotInfo));
+}
+
+TEST_F(P11ModuleTest, ASlotNamedByAnEventCanBeAskedAboutAfterItsPull) {
+    CK_SLOT_ID slot = 0;
+    EXPECT_CKR(CKR_NO_EVENT, m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr));
+    const uint32_t k2 = m_temp.createKey("k2");
+    ASSERT_TRUE(m_temp.store().pull("k2"));
+    ASSERT_CKR(CKR_OK, m_f->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr));
+    EXPECT_EQ(slot, k2);
+    CK_SLOT_INFO info{};
+    ASSERT_CKR(CKR_OK, m_f->C_GetSlotInfo(slot, &info));
+    EXPECT_EQ(info.flags & CKF_TOKEN_PRESENT, 0u);
+}
+
 TEST(P11InitialiseTest, ArgumentsAndStateAreChecked) {
     TempStore temp;
     CK_FUNCTION_LIST_PTR f = nullptr;
@@ -182,6 +241,8 @@ TEST_F(P11ModuleTest, SlotListFollowsPluggedKeysWithBufferRules) {
     EXPECT_EQ(slots[1], 2u);
 
     m_temp.store().pull("k2");
+    ASSERT_CKR(CKR_OK, m_f->C_GetSlotList(CK_TRUE, nullptr, &slotCount));
+    EXPECT_EQ(slotCount, 1u);
     CK_SLOT_INFO info{};
     EXPECT_CKR(CKR_SLOT_ID_INVALID, m_f->C_GetSlotInfo(2, &info));
     EXPECT_CKR(CKR_OK, m_f->C_GetSlotInfo(1, &info));
