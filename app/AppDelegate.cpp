@@ -12,7 +12,7 @@
 #include "app/PngResource.h"
 #include "app/SingleInstance.h"
 #include "contract/XOVLocalized.h"
-#include "token/CMivraPinpad.h"
+#include "ui/common/PadMessage.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/tools/BundleResources.h"
 #include "ui/tools/PrivilegedScript.h"
@@ -20,8 +20,6 @@
 
 namespace {
 
-// The repair's texts are always shown in this language, whatever the current one.
-const QString kRepairLanguage = QStringLiteral("2052");
 // Names the desktop entry and the icon, so the desktop matches windows to the entry.
 const QString kApplicationId = QStringLiteral("org.ukeytool.UKeyTool");
 
@@ -114,10 +112,7 @@ void AppDelegate::menuRestartMonitor() {
 }
 
 void AppDelegate::ShowRestartFailure() const {
-    const QString title =
-        XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_REPAIE_COMM"), kRepairLanguage);
-    const QString text = QStringLiteral("%1 %2").arg(
-        title, XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_FAIL"), kRepairLanguage));
-    CMivraPinpad pinpad;
-    pinpad.ShowMessage(title.toUtf8().constData(), text.toUtf8().constData(), false);
+    // In the window's language, as every other message of the window.
+    PadMessage(m_mivraToolsController->lang(), XOV_KEY("STR_ID_REPAIE_COMM"))
+        .show(XOV_KEY("STR_ID_REPAIE_COMM"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Blank);
 }

@@ -44,7 +44,7 @@ struct _S_PINPAD_PARAM {
 struct _S_PINPAD_MSG {
     const char* szTitle;  // UTF-8
     const char* szText;   // UTF-8
-    uint8_t bFlagA;       // always 0
+    uint8_t bFlagA;       // 1: failure look (an operation failed)
     uint8_t bFlagB;       // 1: warning look (a blocked PIN)
     uint8_t reserved18[6];
 };

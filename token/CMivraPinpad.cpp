@@ -70,14 +70,15 @@ void CMivraPinpad::SetParam(uint32_t kind, uint32_t value) {
     }
 }
 
-void CMivraPinpad::ShowMessage(const char* title, const char* text, bool warning) {
+void CMivraPinpad::ShowMessage(const char* title, const char* text, Look look) {
     if (m_pfnShowDialog == nullptr) {
         return;
     }
     _S_PINPAD_MSG message = {};
     message.szTitle = title;
     message.szText = text;
-    message.bFlagB = warning ? 1 : 0;
+    message.bFlagA = look == Look::Failure ? 1 : 0;
+    message.bFlagB = look == Look::Warning ? 1 : 0;
     m_pfnShowDialog(PINPAD_DIALOG_MESSAGE, &message);
 }
 

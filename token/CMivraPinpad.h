@@ -29,8 +29,10 @@ public:
     uint32_t InputPin(P11_TOKEN_SetPINFn callback);
     // Hands the pad a setting (kind PINPAD_PARAM_LANGUAGE: the language code).
     void SetParam(uint32_t kind, uint32_t value);
+    // How a message box looks: a plain notice, a warning (a blocked PIN) or a failure.
+    enum class Look { Notice, Warning, Failure };
     // A modal message box of the pad (UTF-8 texts); nothing without the entry point.
-    void ShowMessage(const char* title, const char* text, bool warning);
+    void ShowMessage(const char* title, const char* text, Look look);
 
     // What the tool says about the PIN requests that the key model makes by itself (deletion,
     // clearing): the window's language (a language code, 0: the key's stored pad language)

@@ -65,7 +65,9 @@ QString KeyName(const _S_PINPAD_PARAM& param) {
 // A count where the token tells one, else what its flags say; never a mark as a number.
 QString TriesText(const _S_PINPAD_PARAM& param) {
     if (param.bTriesMarked != 1) {
-        return Localized(XOV_KEY("PAD_REMAIN_TRIES")).arg(param.bRemainTries);
+        return param.bRemainTries == 1
+                   ? Localized(XOV_KEY("PAD_LAST_TRY"))
+                   : Localized(XOV_KEY("PAD_REMAIN_TRIES")).arg(param.bRemainTries);
     }
     switch (param.bRemainTries) {
         case 1:
@@ -181,7 +183,9 @@ uint32_t ShowMessage(const _S_PINPAD_MSG* message) {
     }
     QMessageBox box(QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
-    box.setIcon(message->bFlagB == 1 ? QMessageBox::Warning : QMessageBox::Information);
+    box.setIcon(message->bFlagA == 1   ? QMessageBox::Critical
+                : message->bFlagB == 1 ? QMessageBox::Warning
+                                       : QMessageBox::Information);
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(QString::fromUtf8(message->szTitle));
     box.setText(QString::fromUtf8(message->szText));

@@ -163,27 +163,38 @@ TEST_F(AppDelegateTest, AnInstanceWithoutTheLockNeverRemovesTheLockFile) {
     EXPECT_TRUE(QFile::exists(settings.lockPath));
 }
 
-TEST_F(AppDelegateTest, FailedOrCancelledRestartShowsTheRepairFailureInChinese) {
-    const QString lang = QStringLiteral("2052");
-    const QString title =
-        XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_REPAIE_COMM"), lang);
-    const QString text = QStringLiteral("%1 %2").arg(
-        title, XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_FAIL"), lang));
-    for (const int status : {126, 1}) {
-        AppDelegate delegate(Settings(status));
+TEST_F(AppDelegateTest, FailedOrCancelledRestartSaysSoInTheWindowsLanguage) {
+    struct Case {
+        const char* lang;
+        int status;
+        const char* title;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"2052", 126, "通信修复", "通信修复 失败"},
+        {"2052", 1, "通信修复", "通信修复 失败"},
+        {"1033", 126, "Repair Key Communication", "Repair Key Communication failed."},
+    };
+    for (const Case& c : cases) {
+        XOVLocalized::SetValue(QLatin1String(c.lang), QStringLiteral("langId"), true);
+        AppDelegate delegate(Settings(c.status));
         delegate.applicationDidFinishLaunching();
         QString shownTitle;
         QString shownText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
         WhenModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr);
             shownTitle = box->windowTitle();
             shownText = box->text();
+            icon = box->icon();
             box->accept();
         });
         delegate.menuRestartMonitor();
-        EXPECT_EQ(shownTitle, title) << status;
-        EXPECT_EQ(shownText, text) << status;
+        const int status = c.status;
+        EXPECT_EQ(shownTitle, QString::fromUtf8(c.title)) << status;
+        EXPECT_EQ(shownText, QString::fromUtf8(c.text)) << status;
+        EXPECT_EQ(icon, QMessageBox::Critical) << status;
         EXPECT_TRUE(delegate.mivraToolsController()->isVisible()) << "the tool keeps running";
         delegate.mivraToolsController()->hide();
     }

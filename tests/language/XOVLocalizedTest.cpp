@@ -140,7 +140,7 @@ TEST(XOVLocalizedTest, TablesAreCompleteWithMatchingPlaceholders) {
     }
     EXPECT_EQ(
         XOVLocalized::localizedStringForKey(QStringLiteral("PinRemainTimes"), kEnglish).arg(2),
-        QStringLiteral("Wrong PIN. 2 attempt(s) left."));
+        QStringLiteral("Wrong PIN. Attempts left: 2."));
     EXPECT_EQ(XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_A_VERSION"), kChinese)
                   .arg(QStringLiteral("1.0.0")),
               QStringLiteral("版本：1.0.0"));

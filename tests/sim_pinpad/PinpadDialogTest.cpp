@@ -387,13 +387,21 @@ TEST_F(PinpadTest, MalformedCallsAnswerWithoutDialog) {
     EXPECT_EQ(g_calls.count, 0);
 }
 
-class PinpadMessageTest : public PinpadTest, public ::testing::WithParamInterface<uint8_t> {};
+// Flag bytes A (failure) and B (warning), and the icon they give.
+struct MessageLook {
+    uint8_t flagA;
+    uint8_t flagB;
+    QMessageBox::Icon icon;
+};
+
+class PinpadMessageTest : public PinpadTest, public ::testing::WithParamInterface<MessageLook> {};
 
 TEST_P(PinpadMessageTest, MessageShowsTitleAndTextModally) {
     _S_PINPAD_MSG message = {};
     message.szTitle = "验证密码";
     message.szText = "<b>失败</b>";
-    message.bFlagB = GetParam();
+    message.bFlagA = GetParam().flagA;
+    message.bFlagB = GetParam().flagB;
     QString title, text;
     int width = 0;
     int roomForTitle = 0;
@@ -416,12 +424,15 @@ TEST_P(PinpadMessageTest, MessageShowsTitleAndTextModally) {
     EXPECT_EQ(s_showDialog(PINPAD_DIALOG_MESSAGE, &message), 0u);
     EXPECT_EQ(title, QStringLiteral("验证密码"));
     EXPECT_EQ(text, QStringLiteral("<b>失败</b>"));
-    EXPECT_EQ(icon, GetParam() == 1 ? QMessageBox::Warning : QMessageBox::Information);
+    EXPECT_EQ(icon, GetParam().icon);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(modality, Qt::ApplicationModal);
     EXPECT_GE(width, roomForTitle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, PinpadMessageTest, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Flags, PinpadMessageTest,
+                         ::testing::Values(MessageLook{0, 0, QMessageBox::Information},
+                                           MessageLook{0, 1, QMessageBox::Warning},
+                                           MessageLook{1, 0, QMessageBox::Critical}));
 
 }  // namespace

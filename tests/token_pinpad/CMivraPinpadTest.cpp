@@ -55,7 +55,7 @@ TEST(CMivraPinpadTest, MissingLibraryStopsNothing) {
     EXPECT_EQ(pinpad.InputPin(&Login), PINPAD_ERR_NO_ENTRY);
     EXPECT_EQ(pinpad.InputPin(&SetPin), PINPAD_ERR_NO_ENTRY);
     pinpad.SetParam(PINPAD_PARAM_LANGUAGE, 2052);
-    pinpad.ShowMessage("title", "text", true);
+    pinpad.ShowMessage("title", "text", CMivraPinpad::Look::Warning);
     CMivraPinpad noPath(nullptr);
     EXPECT_EQ(noPath.InputPin(&Login), PINPAD_ERR_NO_ENTRY);
 }
@@ -64,7 +64,7 @@ TEST(CMivraPinpadTest, LibraryWithoutDialogStillTakesItsParameters) {
     {
         CMivraPinpad pinpad(PINPAD_PARAM_ONLY_LIBRARY);
         EXPECT_EQ(pinpad.InputPin(&Login), PINPAD_ERR_NO_ENTRY);
-        pinpad.ShowMessage("title", "text", false);
+        pinpad.ShowMessage("title", "text", CMivraPinpad::Look::Notice);
         pinpad.SetParam(PINPAD_PARAM_LANGUAGE, 2052);
 
         void* stub = dlopen(PINPAD_PARAM_ONLY_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
@@ -96,21 +96,28 @@ TEST(CMivraPinpadTest, PadDialogRunsWithTheRecordAndLanguageGiven) {
     EXPECT_EQ(title, QStringLiteral("Verify PIN"));
 }
 
-TEST(CMivraPinpadTest, PadMessageReachesThePadsMessageBox) {
+TEST(CMivraPinpadTest, PadMessageReachesThePadsMessageBoxWithItsLook) {
     TestApp();
-    CMivraPinpad pinpad(PINPAD_LIBRARY);
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    WhenModal([&](QWidget* widget) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        ASSERT_NE(box, nullptr);
-        text = box->text();
-        icon = box->icon();
-        box->buttons().front()->click();
-    });
-    pinpad.ShowMessage("Delete Certificate", "The PIN is locked.", true);
-    EXPECT_EQ(text, QStringLiteral("The PIN is locked."));
-    EXPECT_EQ(icon, QMessageBox::Warning);
+    const std::pair<CMivraPinpad::Look, QMessageBox::Icon> looks[] = {
+        {CMivraPinpad::Look::Notice, QMessageBox::Information},
+        {CMivraPinpad::Look::Warning, QMessageBox::Warning},
+        {CMivraPinpad::Look::Failure, QMessageBox::Critical},
+    };
+    for (const auto& [look, expected] : looks) {
+        CMivraPinpad pinpad(PINPAD_LIBRARY);
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WhenModal([&](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            icon = box->icon();
+            box->buttons().front()->click();
+        });
+        pinpad.ShowMessage("Delete Certificate", "The PIN is blocked.", look);
+        EXPECT_EQ(text, QStringLiteral("The PIN is blocked."));
+        EXPECT_EQ(icon, expected);
+    }
 }
 
 }  // namespace

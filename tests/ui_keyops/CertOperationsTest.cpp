@@ -35,6 +35,13 @@ protected:
         ASSERT_EQ(certTable()->model()->rowCount(), 2);
     }
     void chooseRow(int row) { certTable()->selectRow(row); }
+    // The deletion's message when the demo key left during it.
+    static QString demoKeyLeft() {
+        const QString key =
+            text("KeyName").arg(QStringLiteral("测试UKey"), QStringLiteral("ZD20260000000001"));
+        return text("STR_ID_C_DELCERT") + QLatin1Char('|') +
+               text("KeyLeft_NothingChanged").arg(key);
+    }
     int rowOf(const QString& subject) const {
         const QAbstractItemModel* model = certTable()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -133,9 +140,27 @@ TEST_F(CertOperationsTest, KeySwappedInTheSlotBeforeTheListFollowsKeepsItsCertif
             press(next);
         });
     clickThrough("mBtnDeleteCert", modals);
-    EXPECT_EQ(modals.seen().last(), deleteMessage("STR_ID_FAIL"));
+    EXPECT_EQ(modals.seen().last(), demoKeyLeft());
     EXPECT_TRUE(hasContainer("sm2-cert", "other"));
     EXPECT_TRUE(hasContainer("sm2-cert"));
+}
+
+TEST_F(CertOperationsTest, PulledKeyClosesItsDeletionWarningAndSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(openOnDemoKey());
+    chooseRow(0);
+    ModalDriver modals;
+    modals
+        .then([&](QWidget* warning) {
+            pull("demo1");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !warning->isVisible(); }, kTimeoutMs));
+        })
+        .then([&](QWidget* message) {
+            EXPECT_EQ(qobject_cast<QMessageBox*>(message)->icon(), QMessageBox::Critical);
+            press(message);
+        });
+    clickThrough("mBtnDeleteCert", modals);
+    EXPECT_EQ(modals.seen().last(), demoKeyLeft());
+    EXPECT_TRUE(hasContainer("rsa-cert"));
 }
 
 TEST_F(CertOperationsTest, DualCertificateKeysDeleteThroughOneRequest) {
@@ -181,7 +206,8 @@ TEST_F(CertOperationsTest, BlockedKeyShowsTwoMessagesTheFirstAsAWarning) {
         .then(press);
     clickThrough("mBtnDeleteCert", modals);
     EXPECT_EQ(firstIcon, QMessageBox::Warning);
-    EXPECT_TRUE(modals.seen().at(1).endsWith(text("PinBlocked")));
+    // The demo key's officer PIN can unblock it here.
+    EXPECT_TRUE(modals.seen().at(1).endsWith(text("PinBlocked_Unblock")));
     EXPECT_EQ(modals.seen().at(2), deleteMessage("STR_ID_FAIL"));
     EXPECT_TRUE(hasContainer("rsa-cert"));
 }

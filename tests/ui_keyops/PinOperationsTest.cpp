@@ -147,19 +147,36 @@ TEST_F(PinOperationsTest, MustChangeIsNotedOnThePadAndLeavesTheStateLineWhenClea
     WAIT_UNTIL(pinState() == text("PinState_Tries").arg(6));
 }
 
-TEST_F(PinOperationsTest, KeyPulledWhileThePadIsOpenEndsTheOperation) {
+TEST_F(PinOperationsTest, KeyPulledWhileThePadIsOpenEndsTheOperationAndSaysSo) {
+    struct Case {
+        const char* button;
+        const char* title;
+        const char* newPin;
+    };
+    const Case cases[] = {
+        {"mBtnVerifyPin", "STR_ID_VERIFYPIN", nullptr},
+        {"mBtnChangePin", "STR_ID_CHANGEPIN", "13572468"},
+    };
     ASSERT_NO_FATAL_FAILURE(openOnKey());
-    ModalDriver modals;
-    modals.then([this](QWidget* pad) {
-        pull("alpha");
-        ModalDriver::type(pad, "editCurrentPin", QLatin1String(ukeysim::testing::TempStore::kPin));
-        ModalDriver::accept(pad);
-    });
-    QTest::mouseClick(button("mBtnVerifyPin"), Qt::LeftButton);
-    ASSERT_TRUE(modals.waitForAll());
-    WAIT_UNTIL(keyBox()->count() == 0);
-    // Nothing reached the pulled key.
-    EXPECT_EQ(tries("alpha"), 6);
+    for (const Case& c : cases) {
+        ModalDriver modals;
+        modals
+            .then([this, &c](QWidget* pad) {
+                pull("alpha");
+                typePins(ukeysim::testing::TempStore::kPin, c.newPin)(pad);
+            })
+            .then(press);
+        clickThrough(c.button, modals);
+        EXPECT_EQ(modals.seen().last(), keyLeftMessage(c.title, "alpha")) << c.button;
+        WAIT_UNTIL(keyBox()->count() == 0);
+        // Nothing reached the pulled key.
+        EXPECT_EQ(tries("alpha"), 6);
+        ukeysim::VirtualKey key = store.store().readKey("alpha");
+        EXPECT_EQ(key.verifyPin(ukeysim::testing::TempStore::kPin).status,
+                  ukeysim::PinResult::Status::Ok);
+        plug("alpha");
+        WAIT_UNTIL(keyBox()->count() == 1);
+    }
 }
 
 TEST_F(PinOperationsTest, PinStateLineFollowsTheChosenKeyInBothLanguages) {

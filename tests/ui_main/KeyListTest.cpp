@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <mutex>
 
 #include "DeviceEventHold.h"
@@ -214,15 +215,54 @@ TEST_F(KeyListTest, AnotherKeyArrivingLeavesTheChosenKeysButtonsAndTableAlone) {
     EXPECT_FALSE(button("mBtnViewCert")->isEnabled());
 }
 
-TEST_F(KeyListTest, PullingTheChosenKeyChoosesTheNextAtPositionZero) {
+TEST_F(KeyListTest, PullingTheChosenKeyLeavesTheChoiceToTheHolder) {
     ASSERT_NO_FATAL_FAILURE(openWithSecondOfTwoKeysChosen());
     const std::string chosen = keyIndex("alpha") == 1 ? "alpha" : "beta";
     const std::string other = chosen == "alpha" ? "beta" : "alpha";
 
+    // The other key was in view: choosing it would hand it the keystroke meant for the one
+    // that left.
     pull(chosen);
     WAIT_UNTIL(keyBox()->count() == 1);
-    EXPECT_EQ(keyBox()->currentIndex(), 0);
-    EXPECT_EQ(keyIndex(other), 0);
+    EXPECT_EQ(keyBox()->currentIndex(), -1);
+    EXPECT_EQ(keyBox()->placeholderText(), text("KeyBox_Choose"));
+    EXPECT_FALSE(button("mBtnVerifyPin")->isEnabled());
+    EXPECT_EQ(certTable()->model()->rowCount(), 0);
+
+    // Back in, it is not chosen again by itself either; the holder's choice is.
+    plug(chosen);
+    WAIT_UNTIL(keyBox()->count() == 2 && button("mBtnRefresh")->isEnabled());
+    EXPECT_EQ(keyBox()->currentIndex(), -1);
+    choose(keyBox(), keyIndex(other));
+    EXPECT_TRUE(button("mBtnVerifyPin")->isEnabled());
+
+    // With no key left, a key plugged in is the one to work on.
+    pull("alpha");
+    pull("beta");
+    WAIT_UNTIL(keyBox()->count() == 0);
+    EXPECT_EQ(keyBox()->placeholderText(), text("KeyBox_PlugIn"));
+    plug(chosen);
+    WAIT_UNTIL(keyBox()->count() == 1 && keyBox()->currentIndex() == 0);
+}
+
+TEST_F(KeyListTest, ChosenKeyStaysChosenWhateverComesAndGoesBeside) {
+    ASSERT_NO_FATAL_FAILURE(openWithSecondOfTwoKeysChosen());
+    const QString chosen = keyBox()->currentText();
+    createKey({.name = "gamma"});
+    const std::string first = keyIndex("alpha") == 0 ? "alpha" : "beta";
+
+    // Each event is a reload; after each the next keystroke must reach the same key.
+    const std::function<void()> events[] = {
+        [&] { plug("gamma"); },
+        [&] { pull(first); },
+        [&] { plug(first); },
+        [&] { QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton); },
+    };
+    for (const auto& event : events) {
+        event();
+        QTest::qWait(50);
+        WAIT_UNTIL(button("mBtnRefresh")->isEnabled() && keyBox()->currentText() == chosen);
+    }
     EXPECT_TRUE(button("mBtnVerifyPin")->isEnabled());
 }
 
@@ -323,8 +363,9 @@ TEST_F(KeyListTest, UnknownEventCodeIsIgnored) {
     EXPECT_EQ(posted.names(), QStringList{DeviceNotifications::kXOVDeviceRefresh});
 }
 
-TEST_F(KeyListTest, KeyWithoutPinAsksForOneAfterEveryDisplay) {
+TEST_F(KeyListTest, KeyWithoutPinIsAskedForOneAgainOnlyWhenPluggedAgainOrAsked) {
     createKey({.name = "alpha", .pinNeverSet = true});
+    createKey({.name = "beta"});
     plug("alpha");
     const QString setPinAlert = XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_SETPIN"),
                                                                     QStringLiteral("1033"));
@@ -338,8 +379,25 @@ TEST_F(KeyListTest, KeyWithoutPinAsksForOneAfterEveryDisplay) {
     window->showWindow();
     ASSERT_TRUE(modals.waitForAll());
 
-    modals.then(cancelSetPin);
+    // Reloads and another key's arrival do not bring it back.
     QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+    plug("beta");
+    WAIT_UNTIL(keyBox()->count() == 2 && button("mBtnRefresh")->isEnabled());
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(100);
+    EXPECT_EQ(modals.seen().size(), 1);
+
+    // The holder asks.
+    modals.then(cancelSetPin);
+    QTest::mouseClick(button("mBtnChangePin"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+
+    // Plugged again.
+    pull("beta");
+    pull("alpha");
+    WAIT_UNTIL(keyBox()->count() == 0);
+    modals.then(cancelSetPin);
+    plug("alpha");
     ASSERT_TRUE(modals.waitForAll());
 }
 

@@ -72,7 +72,10 @@ TEST_F(SetPinAlertTest, AlertWaitsUntilNoOtherModalWindowIsOpen) {
     QString seenOver;
     modals
         .then([&](QWidget*) {
-            QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+            // Plugged again, the key is asked about again.
+            pull("alpha");
+            WAIT_UNTIL(keyBox()->count() == 0);
+            plug("alpha");
             WAIT_UNTIL(button("mBtnRefresh")->isEnabled() && keyBox()->count() == 1);
             QTest::qWait(100);
             EXPECT_EQ(visibleAlerts(), 0);

@@ -41,7 +41,7 @@ TEST_F(ClearKeyTest, BlockedPinDeletesNothingAndPostsNoEvent) {
                           text("PinBlocked"))(modal);
         })
         .then([&](QWidget* modal) {
-            EXPECT_EQ(static_cast<QMessageBox*>(modal)->icon(), QMessageBox::Information);
+            EXPECT_EQ(static_cast<QMessageBox*>(modal)->icon(), QMessageBox::Critical);
             expectMessage(failure)(modal);
         });
     clearChosenKey();
@@ -65,7 +65,10 @@ TEST_F(ClearKeyTest, PinTypedAfterAnotherKeyTookTheSlotReachesNeitherKey) {
         })
         .then([&](QWidget* message) {
             events.release();
-            expectMessage(failure)(message);
+            const QString key =
+                text("KeyName").arg(QStringLiteral("Label alpha"), QStringLiteral("SNalpha"));
+            expectMessage(text("STR_ID_C_DEL_CORKEY") + QLatin1Char('|') +
+                          text("KeyLeft_Unfinished").arg(key))(message);
         });
     clearChosenKey();
     ASSERT_TRUE(modals.waitForAll());

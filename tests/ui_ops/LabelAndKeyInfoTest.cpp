@@ -183,16 +183,17 @@ TEST_F(LabelAndKeyInfoTest, RefusedLabelLeavesTheRowAndTheKey) {
     EXPECT_EQ(storedLabel(), "Label alpha");
 }
 
-TEST_F(LabelAndKeyInfoTest, PulledKeyEndsTheLabelDialogWithoutWriting) {
+TEST_F(LabelAndKeyInfoTest, PulledKeyEndsTheLabelDialogWithoutWritingAndSaysSo) {
     showKey({.name = "alpha"});
 
-    // Nothing may follow the dialog: no message, no write.
     ModalDriver modals;
-    modals.then([&](QWidget* dialog) {
-        typeLabel(dialog, QStringLiteral("too late"));
-        pull("alpha");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, kTimeoutMs));
-    });
+    modals
+        .then([&](QWidget* dialog) {
+            typeLabel(dialog, QStringLiteral("too late"));
+            pull("alpha");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, kTimeoutMs));
+        })
+        .then(expectMessage(keyLeftMessage("STR_ID_CHANGELABEL", "alpha")));
     QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
     ASSERT_TRUE(modals.waitForAll());
     WAIT_UNTIL(keyBox()->count() == 0);
@@ -203,8 +204,6 @@ TEST_F(LabelAndKeyInfoTest, KeySwappedInTheSlotBeforeTheListFollowsKeepsItsLabel
     DeviceEventHold events(kTimeoutMs);
     showKey({.name = "alpha"});
     createKey({.name = "beta"});
-    const QString failed = joined("STR_ID_CHANGELABEL", "STR_ID_CHANGELABEL", "STR_ID_FAIL", " ");
-
     ModalDriver modals;
     modals
         .then([&](QWidget* dialog) {
@@ -214,7 +213,7 @@ TEST_F(LabelAndKeyInfoTest, KeySwappedInTheSlotBeforeTheListFollowsKeepsItsLabel
         })
         .then([&](QWidget* message) {
             events.release();
-            expectMessage(failed)(message);
+            expectMessage(keyLeftMessage("STR_ID_CHANGELABEL", "alpha"))(message);
         });
     QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
     ASSERT_TRUE(modals.waitForAll());
@@ -265,14 +264,16 @@ TEST_F(LabelAndKeyInfoTest, KeyInformationShowsALongLabelFromItsStart) {
     ASSERT_TRUE(modals.waitForAll());
 }
 
-TEST_F(LabelAndKeyInfoTest, PulledKeyClosesTheKeyInformation) {
+TEST_F(LabelAndKeyInfoTest, PulledKeyClosesTheKeyInformationAndSaysSo) {
     showKey({.name = "alpha"});
 
     ModalDriver modals;
-    modals.then([&](QWidget* dialog) {
-        pull("alpha");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, kTimeoutMs));
-    });
+    modals
+        .then([&](QWidget* dialog) {
+            pull("alpha");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, kTimeoutMs));
+        })
+        .then(expectMessage(keyLeftMessage("U_Windows_Caption", "alpha")));
     QTest::mouseClick(button("mBtnViewKeyInfo"), Qt::LeftButton);
     ASSERT_TRUE(modals.waitForAll());
 }

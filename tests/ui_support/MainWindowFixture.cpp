@@ -117,6 +117,12 @@ int MainWindowFixture::keyIndex(const std::string& name) const {
     return keyBox()->findText(keyTitle("SN" + name, "Label " + name));
 }
 
+QString MainWindowFixture::keyLeftMessage(const char* titleKey, const std::string& name) {
+    const QString key = text("KeyName").arg(QString::fromStdString("Label " + name),
+                                            QString::fromStdString("SN" + name));
+    return text(titleKey) + QLatin1Char('|') + text("KeyLeft_NothingChanged").arg(key);
+}
+
 QString text(const char* key) {
     return XOVLocalized::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
 }

@@ -90,6 +90,9 @@ protected:
     // The key box text of a key as the store made it (the fields without their padding).
     static QString keyTitle(const std::string& serial, const std::string& label);
     int keyIndex(const std::string& name) const;
+    // "title|text" of the message that says the key made by createKey(name) left while an
+    // operation under the text of titleKey worked on it.
+    static QString keyLeftMessage(const char* titleKey, const std::string& name);
 
     ukeysim::testing::TempStore& store = sharedStore();
     // Whether windows opened from now on offer the quick-login button.

@@ -61,7 +61,8 @@ TEST_F(SystemCheckTest, WithoutKeyTheRowsSayNotConnected) {
     EXPECT_FALSE(row(check, 1, "STR_CHECK_LIST_ITEM1").isEmpty());
     EXPECT_FALSE(row(check, 2, "STR_CHECK_LIST_ITEM2").isEmpty());
     EXPECT_EQ(row(check, 3, "STR_CHECK_LIST_ITEM3"), QLatin1String(buildconfig::kVersion));
-    EXPECT_EQ(row(check, 4, "STR_CHECK_LIST_ITEM4"), QStringLiteral("0"));
+    // No key, so no count of tries either, not a made-up 0.
+    EXPECT_EQ(row(check, 4, "STR_CHECK_LIST_ITEM4"), text("Dlg_SysCheck_NoKey"));
     EXPECT_EQ(row(check, 5, "STR_CHECK_LIST_ITEM5"), text("Dlg_SysCheck_value5"));
     EXPECT_EQ(row(check, 6, "STR_CHECK_LIST_ITEM6"), text("Dlg_SysCheck_value3"));
 }
@@ -103,7 +104,8 @@ TEST_F(SystemCheckTest, RefreshWithoutKeyDataKeepsTheTries) {
     QDialog* check = checkWindow();
     ASSERT_NE(check, nullptr);
     NotificationCenter::defaultCenter().postNotification(SysInfoWindowController::kSysInfoRefresh);
-    EXPECT_EQ(row(check, 4, "STR_CHECK_LIST_ITEM4"), QStringLiteral("6"));
+    // Kept, but not shown for a key that is not connected.
+    EXPECT_EQ(row(check, 4, "STR_CHECK_LIST_ITEM4"), text("Dlg_SysCheck_NoKey"));
     EXPECT_EQ(row(check, 5, "STR_CHECK_LIST_ITEM5"), text("Dlg_SysCheck_value5"));
     EXPECT_EQ(row(check, 6, "STR_CHECK_LIST_ITEM6"), text("Dlg_SysCheck_value3"));
 }

@@ -10,8 +10,8 @@ QString PadMessage::text(const char* key) const {
     return XOVLocalized::localizedStringForKey(QLatin1String(key), m_lang);
 }
 
-void PadMessage::show(const char* textKey, bool blocked) {
-    showText(m_title, text(textKey), blocked);
+void PadMessage::show(const char* textKey, Look look) {
+    showText(m_title, text(textKey), look);
 }
 
 void PadMessage::show(const char* firstKey, const char* secondKey, Join join) {
@@ -20,14 +20,22 @@ void PadMessage::show(const char* firstKey, const char* secondKey, Join join) {
     const QString format = join == Join::Blank && !second.startsWith(QLatin1Char(' '))
                                ? QStringLiteral("%1 %2")
                                : QStringLiteral("%1%2");
-    showText(m_title, format.arg(text(firstKey), second));
+    const bool failed = QLatin1String(secondKey) == QLatin1String("STR_ID_FAIL");
+    showText(m_title, format.arg(text(firstKey), second), failed ? Look::Failure : Look::Notice);
+}
+
+void PadMessage::showPinBlocked(const _S_DEV_CONFIG& config) {
+    const bool officerCanUnblock =
+        config.soPinAttr.bNeverSet != 1 && config.soPinAttr.bRemainTries != 0;
+    show(officerCanUnblock ? XOV_KEY("PinBlocked_Unblock") : XOV_KEY("PinBlocked"), Look::Warning);
 }
 
 bool PadMessage::showWrongPin(uint32_t result) {
     if (result == ITokenService::kErrPinWrong || result == ITokenService::kErrPinWrongFew) {
         showText(text(XOV_KEY("PAD_USE_TYPE_CHECKPIN")),
                  text(result == ITokenService::kErrPinWrong ? XOV_KEY("PinWrong")
-                                                            : XOV_KEY("PinWrong_FewTries")));
+                                                            : XOV_KEY("PinWrong_FewTries")),
+                 Look::Warning);
         return true;
     }
     constexpr uint32_t kMaxTriesInCode = 15;
@@ -35,14 +43,15 @@ bool PadMessage::showWrongPin(uint32_t result) {
     if (result < TOKEN_ERR_PIN_WRONG_BASE || triesLeft > kMaxTriesInCode) {
         return false;
     }
-    showText(text(XOV_KEY("PAD_USE_TYPE_CHECKPIN")),
-             triesLeft == 0 ? text(XOV_KEY("PinBlocked"))
-                            : text(XOV_KEY("PinRemainTimes")).arg(triesLeft));
+    const QString said = triesLeft == 0   ? text(XOV_KEY("PinBlocked"))
+                         : triesLeft == 1 ? text(XOV_KEY("PinRemainTimes_Last"))
+                                          : text(XOV_KEY("PinRemainTimes")).arg(triesLeft);
+    showText(text(XOV_KEY("PAD_USE_TYPE_CHECKPIN")), said, Look::Warning);
     return true;
 }
 
-void PadMessage::showText(const QString& title, const QString& text, bool blocked) {
+void PadMessage::showText(const QString& title, const QString& text, Look look) {
     // The pad's buttons speak the message's language, not the one of its last PIN request.
     m_library.SetParam(PINPAD_PARAM_LANGUAGE, XOVLocalized::queryLangId(m_lang));
-    m_library.ShowMessage(title.toUtf8().constData(), text.toUtf8().constData(), blocked);
+    m_library.ShowMessage(title.toUtf8().constData(), text.toUtf8().constData(), look);
 }

@@ -11,6 +11,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenManager.h"
+#include "ui/common/AlertWidth.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/NotificationCenter.h"
 #include "ui/main/CertTableDataSource.h"
@@ -225,6 +226,7 @@ qint64 MivraToolsController::showAlertBlock(const QString& text, const QString& 
     QPushButton* first = cancel != nullptr ? cancel : ok;
     alert.setDefaultButton(first);
     alert.setEscapeButton(first);
+    AlertWidth::fitLines(alert);
     alert.exec();
     return alert.clickedButton() == first ? kFirstButton : kSecondButton;
 }

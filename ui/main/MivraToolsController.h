@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "BuildConfig.h"
@@ -214,9 +215,15 @@ private:
     // The key box's texts.
     QStringList keyNames() const;
     void insertCertToTokenNode(TreeNode* tokenNode, const CMivraTokenItem& tokenItem) const;
-    // The key chosen after a display of numberOfKeys keys.
-    int positionAfterDisplay(int numberOfKeys) const;
-    void chooseKeyAfterDisplay(int numberOfKeys);
+    // The key chosen after a display: the chosen key where it still is; the first key when
+    // none of the keys shown before is still listed; else none (-1), since another key the
+    // holder saw would take the keystroke meant for the one that left.
+    int positionAfterDisplay() const;
+    void chooseKeyAfterDisplay();
+    // Remembers the key of the node now chosen, or forgets the choice after a display.
+    void rememberChosenKey();
+    // What the empty key box says: plug in a key, or choose one.
+    void showKeyBoxHint();
     void queueSetPinIfNeeded();
     TokenItem selectedTokenItem() const;
     // The payload slot id and certificate index of the chosen key's certificate node at row.
@@ -267,8 +274,17 @@ private:
     std::atomic<TokenList> pTokenList;
     // The Refresh button's reload first lets the token service read its keys anew.
     std::atomic<bool> m_reinitialiseService = false;
-    qint64 _index = 0;
-    uint32_t _count = 0;
+    // The key the holder works on, by slot and serial number (a key swapped into the slot is
+    // another key); kept across reloads while it is listed.
+    struct ChosenKeyId {
+        uint32_t slotID = 0;
+        QByteArray serial;
+        bool operator==(const ChosenKeyId&) const = default;
+    };
+    std::optional<ChosenKeyId> keyIdAt(int position) const;
+    std::optional<ChosenKeyId> m_chosenKey;
+    // The keys the last display listed.
+    std::vector<ChosenKeyId> m_keysShown;
     std::unique_ptr<CMivraTokenManager> mMivraManag;
     // Last member: destroyed first, so list work still running ends before the rest goes.
     BackgroundQueue m_listWork;

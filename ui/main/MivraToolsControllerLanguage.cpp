@@ -94,6 +94,7 @@ void MivraToolsController::refreshUILanguage() {
     for (const auto& [label, key] : labels) {
         label->setText(localized(key));
     }
+    showKeyBoxHint();
     m_ui->aboutToolsVersion->setText(
         localized(XOV_KEY("STR_ID_A_VERSION")).arg(QLatin1String(buildconfig::kVersion)));
     const ITokenService& service = ITokenService::Current();

@@ -62,6 +62,10 @@ void MivraToolsController::comboBoxSelectionDidChange(QComboBox* box, int index)
 
 void MivraToolsController::keySelectionDidChange(int index) {
     setCertButtonsEnabled(false);
+    // The holder's choice, kept across reloads.
+    if (index >= 0) {
+        m_chosenKey = keyIdAt(index);
+    }
     m_ui->mBtnClearKeyInfo->setEnabled(false);
     setUKeyComboBoxSelectedAtIndex(index);
     m_certTableDataSource->reloadData();
@@ -96,9 +100,6 @@ void MivraToolsController::setUKeyComboBoxSelectedAtIndex(qint64 index) {
         setPinButtonsMode(item->GetTokenInfo()->m_devConfig.userPinAttr.bNeverSet == 1);
     }
     showPinState();
-    const TokenList list = pTokenList.load();
-    _count = list ? static_cast<uint32_t>(list->GetCount()) : 0;
-    _index = index;
 }
 
 int MivraToolsController::numberOfRowsInTableView() const {
@@ -183,8 +184,13 @@ void MivraToolsController::tableViewSelectionIsChanging() {
     }
     _selectedCertItem = CertItem(item, cert);
     m_ui->mBtnViewCert->setEnabled(true);
-    // The last valid certificate of a key is not offered for deletion.
-    m_ui->mBtnDeleteCert->setEnabled(item->GetValidCertCount() >= 2);
+    // The last valid certificate of a key is not offered for deletion, and its button says
+    // why.
+    const bool deletable = item->GetValidCertCount() >= 2;
+    m_ui->mBtnDeleteCert->setEnabled(deletable);
+    m_ui->mBtnDeleteCert->setToolTip(
+        deletable ? QString()
+                  : XOVLocalized::localizedStringForKey(QStringLiteral("Delete_Last_Cert"), _lang));
 }
 
 void MivraToolsController::tabView(int index) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cert/CertSummary.h"
+#include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
 #include "ui/main/ComboBoxDataSource.h"
 #include "ui/main/MivraToolsController.h"
@@ -73,13 +74,16 @@ void MivraToolsController::addTokenToOutLineView() {
     showKeyListFaults();
     TreeNode::OwnedNodes nodes = keyNodes();
     if (nodes.empty()) {
+        m_chosenKey.reset();
+        m_keysShown.clear();
+        showKeyBoxHint();
+        m_setPinPrompt.forgetKeysNotListed();
         return;
     }
-    const int numberOfKeys = static_cast<int>(nodes.size());
     rootNode->insertChildren(std::move(nodes), 0);
     m_keyBoxDataSource->reloadData();
     m_ui->mBtnChangePin->setDown(false);
-    chooseKeyAfterDisplay(numberOfKeys);
+    chooseKeyAfterDisplay();
     queueSetPinIfNeeded();
 }
 
@@ -98,18 +102,19 @@ void MivraToolsController::updateOutlineView() {
             node = std::move(*same);
         }
     }
-    const int numberOfKeys = static_cast<int>(nodes.size());
     rootNode->insertChildren(std::move(nodes), 0);
     if (keyNames() != namesBefore) {
         m_keyBoxDataSource->reloadData();
     }
     m_ui->mBtnChangePin->setDown(false);
-    if (numberOfKeys == 0) {
-        setUKeyComboBoxSelectedAtIndex(-1);
+    const int position = positionAfterDisplay();
+    if (position < 0) {
         m_ui->cboxSelectedUkey->setCurrentIndex(-1);
+        setUKeyComboBoxSelectedAtIndex(-1);
+        rememberChosenKey();
+        m_setPinPrompt.forgetKeysNotListed();
         return;
     }
-    const int position = positionAfterDisplay(numberOfKeys);
     m_ui->cboxSelectedUkey->setCurrentIndex(position);
     if (rootNode->childAtIndex(position) == _selectedKeyTreeNode) {
         // Only the key's state may have changed: buttons that stay as they are are not
@@ -120,6 +125,7 @@ void MivraToolsController::updateOutlineView() {
     } else {
         comboBoxSelectionDidChange(m_ui->cboxSelectedUkey, position);
     }
+    rememberChosenKey();
     queueSetPinIfNeeded();
 }
 
@@ -168,23 +174,66 @@ void MivraToolsController::insertCertToTokenNode(TreeNode* tokenNode,
     }
 }
 
-int MivraToolsController::positionAfterDisplay(int numberOfKeys) const {
-    // The remembered choice holds while the number of keys stays; -1 and 0 mean the first.
-    const bool remembered = static_cast<quint64>(_index + 1) >= 2 &&
-                            _count == static_cast<uint32_t>(numberOfKeys) && _index < numberOfKeys;
-    return remembered ? static_cast<int>(_index) : 0;
+std::optional<MivraToolsController::ChosenKeyId> MivraToolsController::keyIdAt(int position) const {
+    if (position < 0 || position >= rootNode->numberOfChildren()) {
+        return std::nullopt;
+    }
+    const auto* data =
+        dynamic_cast<const SimpleNodeData*>(rootNode->childAtIndex(position)->nodeData());
+    const TokenItem item = data != nullptr ? LookupTokenItem(data->getSlotID()) : nullptr;
+    if (!item) {
+        return std::nullopt;
+    }
+    const auto& serial = item->GetTokenInfo()->m_devConfig.appInfoRW.p11Info.serialNumber;
+    return ChosenKeyId{data->getSlotID(),
+                       QByteArray(reinterpret_cast<const char*>(serial), sizeof(serial))};
 }
 
-void MivraToolsController::chooseKeyAfterDisplay(int numberOfKeys) {
-    const int position = positionAfterDisplay(numberOfKeys);
+int MivraToolsController::positionAfterDisplay() const {
+    const int numberOfKeys = rootNode->numberOfChildren();
+    bool shownBefore = false;
+    for (int position = 0; position < numberOfKeys; ++position) {
+        const std::optional<ChosenKeyId> key = keyIdAt(position);
+        if (m_chosenKey && key == m_chosenKey) {
+            return position;
+        }
+        shownBefore = shownBefore || (key && std::find(m_keysShown.begin(), m_keysShown.end(),
+                                                       *key) != m_keysShown.end());
+    }
+    return numberOfKeys > 0 && !shownBefore ? 0 : -1;
+}
+
+void MivraToolsController::chooseKeyAfterDisplay() {
+    const int position = positionAfterDisplay();
     m_ui->cboxSelectedUkey->setCurrentIndex(position);
     comboBoxSelectionDidChange(m_ui->cboxSelectedUkey, position);
+    rememberChosenKey();
+}
+
+void MivraToolsController::rememberChosenKey() {
+    m_chosenKey = keyIdAt(m_ui->cboxSelectedUkey->currentIndex());
+    m_keysShown.clear();
+    for (int position = 0; position < rootNode->numberOfChildren(); ++position) {
+        if (std::optional<ChosenKeyId> key = keyIdAt(position)) {
+            m_keysShown.push_back(std::move(*key));
+        }
+    }
+    showKeyBoxHint();
+}
+
+void MivraToolsController::showKeyBoxHint() {
+    m_ui->cboxSelectedUkey->setPlaceholderText(XOVLocalized::localizedStringForKey(
+        rootNode->numberOfChildren() > 0 ? QStringLiteral("KeyBox_Choose")
+                                         : QStringLiteral("KeyBox_PlugIn"),
+        _lang));
 }
 
 void MivraToolsController::queueSetPinIfNeeded() {
+    m_setPinPrompt.forgetKeysNotListed();
     const TokenItem item = selectedTokenItem();
     if (item && item->GetTokenInfo()->m_devConfig.userPinAttr.bNeverSet == 1) {
-        QMetaObject::invokeMethod(this, &MivraToolsController::setPin, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_setPinPrompt.askAfterDisplay(); }, Qt::QueuedConnection);
     }
 }
 

@@ -4,9 +4,9 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
-#include "token/ChosenKey.h"
 #include "token/ITokenService.h"
 #include "ui/common/KeyDescription.h"
+#include "ui/common/KeyLeftNotice.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/ChangeLabelController.h"
@@ -15,7 +15,7 @@
 namespace {
 
 struct LabelledKey {
-    ChosenKey chosen;
+    KeyLeftNotice notice;
     QString label;
     QString name;
 };
@@ -27,7 +27,7 @@ std::optional<LabelledKey> readKey(const KeyOperationContext& context, uint32_t 
     if (!item) {
         return std::nullopt;
     }
-    return LabelledKey{ChosenKey(*item),
+    return LabelledKey{KeyLeftNotice(*item, lang),
                        QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString()),
                        KeyDescription::of(*item->GetTokenInfo(), lang)};
 }
@@ -50,6 +50,8 @@ void ChangeLabelOperation::btnChangeLabel() {
     mChangeLableWindow->closeWhenKeyPulled(m_context.slotDialogs());
     mChangeLableWindow->initParam(lang, slotID, key->label, key->name);
     if (mChangeLableWindow->runModalDialog() != 1) {
+        // Closed by hand, or by itself since its key was pulled.
+        key->notice.tellIfGone(XOV_KEY("STR_ID_CHANGELABEL"));
         return;
     }
 
@@ -59,10 +61,15 @@ void ChangeLabelOperation::btnChangeLabel() {
     const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(slotID);
     const QString label = mChangeLableWindow->label();
     QByteArray text = label.toUtf8();
-    if (!item || !key->chosen.stillInSlot() ||
+    if (key->notice.tellIfGone(message)) {
+        return;
+    }
+    if (!item ||
         ITokenService::Current().ManTokenParam(slotID, TOKEN_PARAM_LABEL, text.data()) != 0) {
-        message.show(XOV_KEY("STR_ID_CHANGELABEL"), XOV_KEY("STR_ID_FAIL"),
-                     PadMessage::Join::Blank);
+        if (!key->notice.tellIfGone(message)) {
+            message.show(XOV_KEY("STR_ID_CHANGELABEL"), XOV_KEY("STR_ID_FAIL"),
+                         PadMessage::Join::Blank);
+        }
         return;
     }
     m_context.renameKeyRow(slotID, label);

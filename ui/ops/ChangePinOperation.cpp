@@ -16,10 +16,16 @@ void ChangePinOperation::btnChangePin() {
     if (!entry) {
         return;
     }
-    if (entry->config().userPinAttr.bNeverSet == 1 && !SetPinOperation::confirm(m_context)) {
+    if (entry->config().userPinAttr.bNeverSet == 1 &&
+        !SetPinOperation::confirm(m_context, entry->config())) {
         return;
     }
-    report(entry->setPIN(lang), entry->slotID(), message);
+    const uint32_t result = entry->setPIN(lang);
+    if (entry->tellIfKeyLeft(result, message)) {
+        m_context.refreshUKey(entry->slotID());
+    } else {
+        report(result, entry->slotID(), message);
+    }
     m_context.unhighlightChangePin();
 }
 

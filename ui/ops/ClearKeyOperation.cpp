@@ -5,6 +5,7 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraPinpad.h"
 #include "token/CMivraTokenItem.h"
+#include "ui/common/KeyLeftNotice.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/KeyParams.h"
@@ -38,7 +39,7 @@ void ClearKeyOperation::btnClearKeyInfo() {
     }
     if (item->GetTokenInfo()->m_devConfig.userPinAttr.bRemainTries == 0) {
         PadMessage message(m_context.lang(), kTitle);
-        message.show(XOV_KEY("PinBlocked"), true);
+        message.showPinBlocked(item->GetTokenInfo()->m_devConfig);
         message.show(kTitle, XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Blank);
         return;
     }
@@ -48,10 +49,18 @@ void ClearKeyOperation::btnClearKeyInfo() {
     }
     CMivraPinpad::SetHostRequest(
         {XOVLocalized::queryLangId(m_context.lang()), PINPAD_PURPOSE_CLEAR_KEY});
+    const KeyLeftNotice notice(*item, m_context.lang());
     const uint32_t result = clearContainers(*item, answer != 0);
     // Also after a failure: what was deleted shows on the reload the event brings.
     KeyParams::appendDataChangedEvent(slotID);
-    report(result);
+    const bool cancelled =
+        result == CMivraTokenItem::MIVRA_ERR_USER_CANCELLED || result == TOKEN_ERR_CANCELLED;
+    PadMessage message(m_context.lang(), kTitle);
+    // Containers deleted before the key left stay deleted: the clean-up may be half done.
+    if (result != 0 && !cancelled && notice.tellIfGone(message, false)) {
+        return;
+    }
+    report(result, message);
 }
 
 uint32_t ClearKeyOperation::clearContainers(const CMivraTokenItem& item, bool multiCert) {
@@ -100,8 +109,7 @@ uint32_t ClearKeyOperation::deleteInRequests(const CMivraTokenItem& item) {
     return request->empty() ? 0 : deleteRequest(item, *request);
 }
 
-void ClearKeyOperation::report(uint32_t result) {
-    PadMessage message(m_context.lang(), kTitle);
+void ClearKeyOperation::report(uint32_t result, PadMessage& message) {
     const bool cancelled =
         result == CMivraTokenItem::MIVRA_ERR_USER_CANCELLED || result == TOKEN_ERR_CANCELLED;
     if (result == 0 || cancelled || !message.showWrongPin(result)) {

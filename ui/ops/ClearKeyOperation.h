@@ -8,6 +8,7 @@
 
 class CMivraTokenItem;
 class KeyOperationContext;
+class PadMessage;
 
 class ClearKeyOperation {
 public:
@@ -26,7 +27,7 @@ public:
 private:
     static uint32_t deleteOneByOne(const CMivraTokenItem& item, bool onlyOutside);
     static uint32_t deleteInRequests(const CMivraTokenItem& item);
-    void report(uint32_t result);
+    void report(uint32_t result, PadMessage& message);
 
     KeyOperationContext& m_context;
 };

@@ -5,8 +5,8 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraPinpad.h"
 #include "token/CMivraTokenItem.h"
-#include "token/ChosenKey.h"
 #include "ui/common/KeyDescription.h"
+#include "ui/common/KeyLeftNotice.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/DeleteCertWarningWindowController.h"
 #include "ui/ops/KeyParams.h"
@@ -36,18 +36,23 @@ void DeleteCertOperation::btnDeleteCert() {
             .show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
         return;
     }
-    const ChosenKey chosenKey(*item);
+    const KeyLeftNotice notice(*item, m_context.lang());
     if (!warn(slotID, describe(*item, *cert))) {
+        // Cancelled, or closed by itself since its key was pulled.
+        notice.tellIfGone(XOV_KEY("STR_ID_C_DELCERT"));
         return;
     }
     PadMessage message(m_context.lang(), XOV_KEY("STR_ID_C_DELCERT"));
     const KeyOperationContext::TokenItem key = m_context.LookupTokenItem(slotID);
-    if (!key || !chosenKey.stillInSlot()) {
+    if (notice.tellIfGone(message)) {
+        return;
+    }
+    if (!key) {
         message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
         return;
     }
     if (key->GetTokenInfo()->m_devConfig.userPinAttr.bRemainTries == 0) {
-        message.show(XOV_KEY("PinBlocked"), true);
+        message.showPinBlocked(key->GetTokenInfo()->m_devConfig);
         message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
         return;
     }
@@ -57,7 +62,14 @@ void DeleteCertOperation::btnDeleteCert() {
     }
     CMivraPinpad::SetHostRequest(
         {XOVLocalized::queryLangId(m_context.lang()), PINPAD_PURPOSE_DELETE_CERT});
-    report(deleteCertificate(*key, *cert, slotID, multiCertMode), slotID, message);
+    const uint32_t result = deleteCertificate(*key, *cert, slotID, multiCertMode);
+    const bool cancelled =
+        result == CMivraTokenItem::MIVRA_ERR_USER_CANCELLED || result == TOKEN_ERR_CANCELLED;
+    if (result != 0 && !cancelled && notice.tellIfGone(message)) {
+        m_context.ShowTokenListInMainThread();
+        return;
+    }
+    report(result, slotID, message);
 }
 
 QString DeleteCertOperation::describe(const CMivraTokenItem& key,
@@ -86,6 +98,8 @@ bool DeleteCertOperation::warn(uint32_t slotID, const QString& certificateText) 
     if (!mDeleteCertWarningViewController) {
         mDeleteCertWarningViewController =
             std::make_unique<DeleteCertWarningWindowController>(m_context.dialogParent());
+        // A warning about a key that is gone asks about nothing.
+        mDeleteCertWarningViewController->closeWhenKeyPulled(m_context.slotDialogs());
     }
     DeleteCertWarningWindowController& warning = *mDeleteCertWarningViewController;
     warning.setLang(m_context.lang());
@@ -117,7 +131,7 @@ void DeleteCertOperation::report(uint32_t result, uint32_t slotID, PadMessage& m
             m_context.refreshUKey(slotID);
             return;
         case TOKEN_ERR_PIN_BLOCKED:
-            message.show(XOV_KEY("PinBlocked"), true);
+            message.show(XOV_KEY("PinBlocked"), PadMessage::Look::Warning);
             break;
         case CMivraTokenItem::MIVRA_ERR_USER_CANCELLED:
         case TOKEN_ERR_CANCELLED:

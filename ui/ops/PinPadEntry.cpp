@@ -3,6 +3,7 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
 #include "token/PinPadGuard.h"
+#include "ui/common/KeyLeftNotice.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 
@@ -26,7 +27,7 @@ std::optional<PinPadEntry> PinPadEntry::forChosenKey(uint32_t operation,
     }
     const _S_DEV_CONFIG& config = item->GetTokenInfo()->m_devConfig;
     if (config.userPinAttr.bRemainTries == 0) {
-        message.show(XOV_KEY("PinBlocked"));
+        message.showPinBlocked(config);
         return std::nullopt;
     }
     return std::optional<PinPadEntry>(std::in_place, operation, slotID, config);
@@ -38,6 +39,11 @@ uint32_t PinPadEntry::login(const QString& lang) {
 
 uint32_t PinPadEntry::setPIN(const QString& lang) {
     return run(lang, nullptr, &PinPadGuard::SetPIN);
+}
+
+bool PinPadEntry::tellIfKeyLeft(uint32_t result, PadMessage& message) const {
+    return result != 0 && result != TOKEN_ERR_CANCELLED &&
+           KeyLeftNotice(m_key.slotID(), m_config, message.lang()).tellIfGone(message);
 }
 
 uint32_t PinPadEntry::run(const QString& lang, P11_TOKEN_LoginFn login, P11_TOKEN_SetPINFn setPin) {

@@ -37,6 +37,9 @@ public:
     // Verifies the PIN (P11_TOKEN_Login) or sets it (P11_TOKEN_SetPIN); the pad's result.
     uint32_t login(const QString& lang);
     uint32_t setPIN(const QString& lang);
+    // After a result that is neither success nor a cancel: when the key left the slot while
+    // the pad was open, says so and answers true.
+    bool tellIfKeyLeft(uint32_t result, PadMessage& message) const;
 
 private:
     uint32_t run(const QString& lang, P11_TOKEN_LoginFn login, P11_TOKEN_SetPINFn setPin);

@@ -2,6 +2,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
+#include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "ui/ops/PinPadEntry.h"
@@ -13,9 +14,12 @@ constexpr qint64 kAlertCancel = 1000;
 
 }  // namespace
 
-bool SetPinOperation::confirm(KeyOperationContext& context) {
-    const QString text = QStringLiteral("%1").arg(XOVLocalized::localizedStringForKey(
-        QStringLiteral("InitPin_Windows_Prompt"), context.lang()));
+bool SetPinOperation::confirm(KeyOperationContext& context, const _S_DEV_CONFIG& config) {
+    // The key on a line of its own, the request in a paragraph of its own.
+    const QString text = KeyDescription::of(CMivraTokenInfo(config), context.lang()) +
+                         QStringLiteral("\n\n") +
+                         QStringLiteral("%1").arg(XOVLocalized::localizedStringForKey(
+                             QStringLiteral("InitPin_Windows_Prompt"), context.lang()));
     return context.showAlertBlock(text, XOV_KEY(QStringLiteral("STR_ID_SETPIN")), true) !=
            kAlertCancel;
 }
@@ -37,6 +41,11 @@ void SetPinOperation::setPin(uint32_t slotID) {
     const uint32_t result = entry.setPIN(lang);
 
     PadMessage message(lang, XOV_KEY("STR_ID_SETPIN"));
+    if (entry.tellIfKeyLeft(result, message)) {
+        m_context.refreshUKey(slotID);
+        m_context.unhighlightChangePin();
+        return;
+    }
     switch (result) {
         case 0:
             m_context.changePinButtonToChangeMode();
@@ -50,7 +59,7 @@ void SetPinOperation::setPin(uint32_t slotID) {
             break;
         case TOKEN_ERR_PIN_LOCKED:
         case TOKEN_ERR_PIN_BLOCKED:
-            message.show(XOV_KEY("PinBlocked"));
+            message.showPinBlocked(entry.config());
             m_context.refreshUKey(slotID);
             break;
         case TOKEN_ERR_DEVICE:

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "contract/TokenService.h"
+
 class KeyOperationContext;
 class UnblockPinOperation;
 
@@ -15,8 +17,9 @@ public:
 
     void setPin(uint32_t slotID);
 
-    // The alert that announces setting a PIN; false when the user cancelled it.
-    static bool confirm(KeyOperationContext& context);
+    // The alert that announces setting a PIN on the key (config: its token information);
+    // false when the user cancelled it.
+    static bool confirm(KeyOperationContext& context, const _S_DEV_CONFIG& config);
 
 private:
     KeyOperationContext& m_context;

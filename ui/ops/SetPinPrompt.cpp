@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenItem.h"
+#include "ui/common/AlertWidth.h"
 #include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/SlotDialogRegistry.h"
@@ -20,6 +22,20 @@ SetPinPrompt::SetPinPrompt(KeyOperationContext& context, SetPinOperation& operat
 SetPinPrompt::~SetPinPrompt() {
     m_context.slotDialogs().remove(this);
     delete m_alert.data();
+}
+
+void SetPinPrompt::forgetKeysNotListed() {
+    std::erase_if(m_answered, [this](const Key& key) {
+        const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(key.slotID);
+        return !item || serialOf(*item) != key.serial;
+    });
+}
+
+void SetPinPrompt::askAfterDisplay() {
+    const std::optional<Key> key = chosenKey();
+    if (key && std::find(m_answered.begin(), m_answered.end(), *key) == m_answered.end()) {
+        ask();
+    }
 }
 
 void SetPinPrompt::ask() {
@@ -68,8 +84,12 @@ std::optional<SetPinPrompt::Key> SetPinPrompt::chosenKey() const {
     if (slotID == 0 || !item) {
         return std::nullopt;
     }
-    const WEX::CStringA serial = item->GetTokenInfo()->GetSerialNum();
-    return Key{slotID, QString::fromUtf8(serial.GetString(), serial.GetLength())};
+    return Key{slotID, serialOf(*item)};
+}
+
+QString SetPinPrompt::serialOf(const CMivraTokenItem& item) {
+    const WEX::CStringA serial = item.GetTokenInfo()->GetSerialNum();
+    return QString::fromUtf8(serial.GetString(), serial.GetLength());
 }
 
 bool SetPinPrompt::chosenKeyStillNeedsPin(const Key& key) const {
@@ -110,13 +130,15 @@ void SetPinPrompt::open(const Key& key) {
                                   m_context.dialogParent());
     alert->setObjectName(QStringLiteral("setPinAlert"));
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(KeyDescription::of(*item->GetTokenInfo(), lang) + QLatin1Char('\n') +
-                              text(XOV_KEY("InitPin_Windows_Prompt")));
+    // The key on a line of its own, the request in a paragraph of its own.
+    alert->setInformativeText(KeyDescription::of(*item->GetTokenInfo(), lang) +
+                              QStringLiteral("\n\n") + text(XOV_KEY("InitPin_Windows_Prompt")));
     QPushButton* cancel = alert->addButton(text(XOV_KEY("Cancel")), QMessageBox::RejectRole);
     alert->addButton(text(XOV_KEY("OK")), QMessageBox::AcceptRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::ApplicationModal);
+    AlertWidth::fitLines(*alert);
     connect(alert, &QMessageBox::finished, this, [this, alert, cancel] {
         alert->deleteLater();
         answered(alert->clickedButton() != nullptr && alert->clickedButton() != cancel);
@@ -131,6 +153,9 @@ void SetPinPrompt::answered(bool confirmed) {
     m_alertKey.reset();
     if (!key) {
         return;
+    }
+    if (std::find(m_answered.begin(), m_answered.end(), *key) == m_answered.end()) {
+        m_answered.push_back(*key);
     }
     if (!confirmed) {
         m_context.unhighlightChangePin();

@@ -2,7 +2,9 @@
 // a time and it never opens inside another modal session: it does not block (its answer
 // comes as a signal), and while another modal window is open the request waits until such a
 // window hides. It names its key, and closes when that key is pulled or another alert is
-// asked for another key.
+// asked for another key. Once answered, a display of the key asks again only after the key
+// was plugged anew: an alert that came back on every reload would take the keystrokes the
+// holder meant for the window.
 #pragma once
 
 #include <QObject>
@@ -11,9 +13,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "ui/common/SlotBoundDialog.h"
 
+class CMivraTokenItem;
 class KeyOperationContext;
 class QMessageBox;
 class SetPinOperation;
@@ -28,6 +32,11 @@ public:
     // Asks about the key chosen now: at once when no modal window is open, else once none is
     // and only if that key is still chosen and still has no PIN.
     void ask();
+    // The same after a display, unless the holder already answered for this key while it
+    // stayed plugged.
+    void askAfterDisplay();
+    // Called on every display: a key that left the list is asked about again when it is back.
+    void forgetKeysNotListed();
 
     uint32_t dialogSlotID() const override;
     void closeWindow() override;
@@ -44,6 +53,7 @@ private:
     };
 
     std::optional<Key> chosenKey() const;
+    static QString serialOf(const CMivraTokenItem& item);
     bool chosenKeyStillNeedsPin(const Key& key) const;
     void waitForModalWindows(const Key& key);
     void retry();
@@ -56,6 +66,8 @@ private:
     QPointer<QMessageBox> m_alert;
     std::optional<Key> m_alertKey;
     std::optional<Key> m_waiting;
+    // Keys whose alert was answered, until they leave the list.
+    std::vector<Key> m_answered;
     // The PIN pad and messages of an accepted alert are running.
     bool m_setting = false;
 };

@@ -9,6 +9,7 @@
 #include "token/ChosenKey.h"
 #include "token/ITokenService.h"
 #include "token/PinLengthRule.h"
+#include "ui/common/KeyLeftNotice.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "wex/CTraceFileAndLineInfo.h"
@@ -33,7 +34,7 @@ int officerTriesNow(uint32_t slotID, int before) {
 }
 
 struct KeyForOfficer {
-    ChosenKey chosen;
+    KeyLeftNotice notice;
     UnblockPinController::KeyFacts facts;
 };
 
@@ -52,7 +53,7 @@ std::optional<KeyForOfficer> readKey(const KeyOperationContext& context, uint32_
     }
     const _S_DEV_CONFIG& config = item->GetTokenInfo()->m_devConfig;
     const PinLengthRule rule = PinLengthRule::of(config);
-    return KeyForOfficer{ChosenKey(*item),
+    return KeyForOfficer{KeyLeftNotice(*item, context.lang()),
                          {QString::fromUtf8(item->GetTokenInfo()->GetLabel().GetString()),
                           QString::fromUtf8(item->GetTokenInfo()->GetSerialNum().GetString()),
                           rule.minLength, rule.maxLength, config.soPinAttr.bRemainTries}};
@@ -108,20 +109,22 @@ void UnblockPinOperation::run(uint32_t slotID, Purpose purpose) {
     const OutcomeTexts texts = outcomeTextsFor(purpose);
     PadMessage message(lang, texts.caption);
     if (key->facts.officerTries == 0) {
-        message.show(texts.officerBlocked, true);
+        message.show(texts.officerBlocked, PadMessage::Look::Warning);
         return;
     }
     m_dialog = std::make_unique<UnblockPinController>(m_context.dialogParent());
     m_dialog->closeWhenKeyPulled(m_context.slotDialogs());
     m_dialog->initParam(lang, slotID, key->facts, purpose,
                         [&key](const QByteArray& officerPin, const QByteArray& newPin) {
-                            return unblock(key->chosen, officerPin, newPin,
+                            return unblock(key->notice.key(), officerPin, newPin,
                                            key->facts.officerTries);
                         });
     const bool ended = m_dialog->runModalDialog() == 1;
     const Outcome outcome = m_dialog->outcome();
     m_dialog.reset();
     if (!ended) {
+        // Closed by hand, or by itself since its key was pulled.
+        key->notice.tellIfGone(texts.caption);
         return;
     }
     switch (outcome) {
@@ -129,10 +132,10 @@ void UnblockPinOperation::run(uint32_t slotID, Purpose purpose) {
             message.show(texts.success);
             break;
         case Outcome::OfficerBlocked:
-            message.show(texts.officerBlocked, true);
+            message.show(texts.officerBlocked, PadMessage::Look::Warning);
             break;
         default:
-            message.show(texts.failed);
+            message.show(texts.failed, PadMessage::Look::Failure);
             break;
     }
     m_context.refreshUKey(slotID);

@@ -34,6 +34,10 @@ void VerifyPinOperation::btnVerifyPin() {
     if (entry->param().bMustChangePin == 1) {
         refreshIfPinChanged(slotID);
     }
+    if (entry->tellIfKeyLeft(result, message)) {
+        m_context.refreshUKey(slotID);
+        return;
+    }
     report(result, slotID, message);
 }
 

@@ -6,6 +6,7 @@
 #include "token/CMivraTokenItem.h"
 #include "token/ITokenService.h"
 #include "ui/common/KeyDescription.h"
+#include "ui/common/KeyLeftNotice.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PinTriesText.h"
 #include "ui/ops/ViewKeyInfoController.h"
@@ -64,7 +65,11 @@ void ViewKeyInfoOperation::btnViewKeyInfo() {
         QString::fromUtf8(item->GetTokenInfo()->GetSerialNum().GetString()),
         capacityText(info.totalPublicMemory, info.totalPrivateMemory, lang),
         PinTriesText::of(pinAttr[kRemainTriesByte], lang));
-    mViewKeyInfoController->runModalDialog();
+    const KeyLeftNotice notice(*item, lang);
+    if (mViewKeyInfoController->runModalDialog() != 1) {
+        // Closed by hand, or by itself since its key was pulled.
+        notice.tellIfGone(XOV_KEY("U_Windows_Caption"));
+    }
 }
 
 void ViewKeyInfoOperation::showErrorSheet(uint32_t result) {

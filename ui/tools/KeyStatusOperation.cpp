@@ -8,6 +8,7 @@
 #include "token/ChosenKey.h"
 #include "token/ITokenService.h"
 #include "ui/common/KeyDescription.h"
+#include "ui/common/KeyLeftNotice.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/tools/KeyStatusCheck.h"
 #include "ui/tools/KeyStatusWindowController.h"
@@ -66,8 +67,13 @@ void KeyStatusOperation::btnSysCheck() {
         lang, slotID, key->name,
         KeyStatusCheck::check(key->state, std::time(nullptr), CertValidity::warningDays(), lang),
         key->state.answers && key->state.keyPairsWithoutCertificate);
-    const bool cleanUp = m_window->runModalDialog() == 1 && m_window->cleanUpChosen();
+    const bool ended = m_window->runModalDialog() == 1;
+    const bool cleanUp = ended && m_window->cleanUpChosen();
     m_window.reset();
+    if (!ended) {
+        // Closed by hand, or by itself since its key was pulled.
+        KeyLeftNotice(slotID, key->state.config, lang).tellIfGone(XOV_KEY("KeyCheck_Caption"));
+    }
     if (cleanUp) {
         m_cleanUp();
     }

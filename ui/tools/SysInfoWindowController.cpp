@@ -95,7 +95,9 @@ void SysInfoWindowController::applyLanguage() {
     addRow("STR_CHECK_LIST_ITEM1", SystemEnvironment::GetSystemsVersion());
     addRow("STR_CHECK_LIST_ITEM2", browserText());
     addRow("STR_CHECK_LIST_ITEM3", QString::fromLatin1(buildconfig::kVersion));
-    addRow("STR_CHECK_LIST_ITEM4", PinTriesText::of(static_cast<uint8_t>(m_remainTimes), lang()));
+    addRow("STR_CHECK_LIST_ITEM4",
+           m_isConnected ? PinTriesText::of(static_cast<uint8_t>(m_remainTimes), lang())
+                         : localized("Dlg_SysCheck_NoKey"));
     addRow("STR_CHECK_LIST_ITEM5",
            m_isConnected
                ? QStringLiteral("%1 %2").arg(m_serialNumber, localized("Dlg_SysCheck_value1"))
