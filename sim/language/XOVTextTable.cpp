@@ -234,6 +234,7 @@ constexpr XOVTextEntry kTexts[] = {
      {"未读取设置文件 %1：它不是不超过 64 KiB 的普通文件。现在使用 UKey。",
       "The setting file %1 was not read: it is not a regular file of at most 64 KiB. The UKey "
       "is used."}},
+    {"KeyList_Reading", {"正在读取令牌…", "Reading the keys…"}},
     {"KeyList_NoToken",
      {"未找到令牌：模块 %1 中的令牌均未初始化。",
       "No token found: the module %1 has no initialised token."}},

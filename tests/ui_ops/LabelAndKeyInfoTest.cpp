@@ -76,11 +76,15 @@ TEST_F(LabelAndKeyInfoTest, NewLabelShowsAtOnceAndReachesTheKey) {
     // report a data change, so the reload may come at any time after it.
     QStringList rows;
     QObject context;
-    QObject::connect(keyBox()->model(), &QAbstractItemModel::modelReset, &context, [&] {
+    const auto recordRow = [&] {
         if (keyBox()->count() > 0) {
             rows << keyBox()->itemText(0);
         }
-    });
+    };
+    // A fill tells the box only what changed: a renamed row changes its data.
+    QObject::connect(keyBox()->model(), &QAbstractItemModel::modelReset, &context, recordRow);
+    QObject::connect(keyBox()->model(), &QAbstractItemModel::rowsInserted, &context, recordRow);
+    QObject::connect(keyBox()->model(), &QAbstractItemModel::dataChanged, &context, recordRow);
 
     ModalDriver modals;
     modals

@@ -1,8 +1,10 @@
 // Feeds a combo box from its controller: the item count and the text at an index are asked
-// for again on every reloadData.
+// for again on every reloadData. A reload tells the box only what changed, so that a box
+// whose shown item stays is neither reset nor repainted.
 #pragma once
 
 #include <QAbstractListModel>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,8 +24,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    // Replaces the rows that differ between the texts of the last reload and `items`.
+    void replaceRows(QStringList items);
+
     CountFn m_numberOfItems;
     ItemFn m_objectValueForItemAtIndex;
-    // The count as of the last reload, so that the view and the model agree between reloads.
-    int m_count = 0;
+    // The texts as of the last reload, so that the view and the model agree between reloads.
+    QStringList m_items;
 };

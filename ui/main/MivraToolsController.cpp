@@ -1,5 +1,7 @@
 #include "ui/main/MivraToolsController.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -58,10 +60,17 @@ void MivraToolsController::showWindow() {
         showAndActivate();
         return;
     }
-    // The first key list loads on the pool while the window is built; its display is
-    // queued to the main thread and so comes after the window's set-up.
+    // The token service starts and the first key list loads on the pool while the window
+    // is built, never on the window's thread: a module may take seconds to start (a card is
+    // read at its initialisation). The list's display is queued to the main thread and so
+    // comes after the window's set-up; the list is read once the service watches, so no
+    // event after it is missed.
     pTokenList.store(nullptr);
     observeNotifications();
+    m_listWork.async([] {
+        P11ContextInit();
+        DeviceWatcher::start();
+    });
     NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
     m_ui = std::make_unique<Ui::MivraTools>();
     m_ui->setupUi(this);
@@ -126,8 +135,7 @@ void MivraToolsController::awakeFromNib() {
 
     connectActions();
     keepFocus();
-    P11ContextInit();
-    DeviceWatcher::start();
+    showListReading(true);
 }
 
 void MivraToolsController::initDataSources() {
@@ -140,9 +148,14 @@ void MivraToolsController::initDataSources() {
     m_keyBoxDataSource = new ComboBoxDataSource(numberOfItems(m_ui->cboxSelectedUkey),
                                                 itemAt(m_ui->cboxSelectedUkey), this);
     m_ui->cboxSelectedUkey->setModel(m_keyBoxDataSource);
-    // The key box is never narrower than its longest key name, even in the smallest window.
     connect(m_keyBoxDataSource, &QAbstractItemModel::modelReset, this,
-            [box = m_ui->cboxSelectedUkey] { box->setMinimumWidth(box->sizeHint().width()); });
+            &MivraToolsController::fitKeyBoxToNames);
+    connect(m_keyBoxDataSource, &QAbstractItemModel::rowsInserted, this,
+            &MivraToolsController::fitKeyBoxToNames);
+    connect(m_keyBoxDataSource, &QAbstractItemModel::rowsRemoved, this,
+            &MivraToolsController::fitKeyBoxToNames);
+    connect(m_keyBoxDataSource, &QAbstractItemModel::dataChanged, this,
+            &MivraToolsController::fitKeyBoxToNames);
     m_languageBoxDataSource =
         new ComboBoxDataSource(numberOfItems(m_ui->cboxLanguage), itemAt(m_ui->cboxLanguage), this);
     m_ui->cboxLanguage->setModel(m_languageBoxDataSource);
@@ -165,6 +178,24 @@ void MivraToolsController::initDataSources() {
     // A reload drops the row selection without a selection signal.
     connect(m_certTableDataSource, &QAbstractItemModel::modelReset, this,
             &MivraToolsController::tableViewSelectionIsChanging);
+}
+
+void MivraToolsController::fitKeyBoxToNames() {
+    // The key box is never narrower than its longest key name, even in the smallest window.
+    // It is sized by characters rather than to its contents: a box that adjusts to its
+    // contents lays itself out and repaints 20 ms after every change of its rows.
+    QComboBox* box = m_ui->cboxSelectedUkey;
+    const QFontMetrics metrics = box->fontMetrics();
+    int longest = 0;
+    for (int index = 0; index < box->count(); ++index) {
+        longest = std::max(longest, metrics.horizontalAdvance(box->itemText(index)));
+    }
+    // The box's size has room for an icon besides the characters; its keys have none.
+    constexpr int kIconSpacing = 4;
+    const int text = std::max(0, longest - box->iconSize().width() - kIconSpacing);
+    const int column = std::max(1, metrics.horizontalAdvance(QLatin1Char('X')));
+    box->setMinimumContentsLength((text + column - 1) / column);
+    box->setMinimumWidth(box->sizeHint().width());
 }
 
 void MivraToolsController::connectActions() {

@@ -135,6 +135,7 @@ private:
     void fitScreen();
     void showAndActivate();
     void initDataSources();
+    void fitKeyBoxToNames();
     void connectActions();
     void observeNotifications();
 
@@ -194,6 +195,8 @@ private:
     void deviceRemoveCloseWindow(const QVariantMap& userInfo);
     void onMainThread(std::function<void()> work);
     void setListButtonsEnabled(bool enabled, bool withSystemInfo);
+    // The empty key box says that the keys are being read, until a reload has ended.
+    void showListReading(bool reading);
 
     // The status line that says why plugged keys are missing from the list; hidden when
     // none is.
@@ -264,6 +267,7 @@ private:
     bool m_listWorkHoldsFocus = false;
     const char* m_startNoteKey = nullptr;
     QString m_startNoteArgument;
+    bool m_listReading = false;
 
     std::unique_ptr<SimpleTreeNode> rootNode;
     TreeNode* _selectedKeyTreeNode = nullptr;

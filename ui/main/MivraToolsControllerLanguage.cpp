@@ -110,6 +110,7 @@ void MivraToolsController::refreshUILanguage() {
     }
     showPinState();
     showKeyListFaults();
+    showListReading(m_listReading);
 
     retitleTabs();
     refreshAccessibleTexts();

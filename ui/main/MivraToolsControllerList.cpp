@@ -1,10 +1,12 @@
 // The list work: reloads, arrivals and removals of keys run on the thread pool, and their
 // redraws are queued on the main thread.
+#include <QComboBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <mutex>
 
+#include "contract/XOVLocalized.h"
 #include "token/CMivraTokenManager.h"
 #include "token/ITokenService.h"
 #include "ui/common/DeviceNotifications.h"
@@ -36,6 +38,7 @@ void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
         onMainThread([this] {
             setListButtonsEnabled(false, true);
             clearOutlineView();
+            showListReading(true);
         });
         // List work runs one at a time, so no other reload uses the service meanwhile.
         if (slotID == 0 && m_reinitialiseService.exchange(false)) {
@@ -44,6 +47,7 @@ void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
         pTokenList.store(slotID != 0 ? mMivraManag->LoadTokenListWithSlotID_ZEDA(slotID)
                                      : mMivraManag->LoadTokenList_ZEDA());
         onMainThread([this] {
+            showListReading(false);
             addTokenToOutLineView();
             setListButtonsEnabled(true, true);
         });
@@ -119,4 +123,11 @@ void MivraToolsController::setListButtonsEnabled(bool enabled, bool withSystemIn
     if (enabled) {
         m_focusKeeper->restore();
     }
+}
+
+void MivraToolsController::showListReading(bool reading) {
+    m_listReading = reading;
+    m_ui->cboxSelectedUkey->setPlaceholderText(
+        reading ? XOVLocalized::localizedStringForKey(QStringLiteral("KeyList_Reading"), _lang)
+                : QString());
 }
