@@ -58,3 +58,7 @@ std::string CMakerTokenService::Name() const {
 std::string CMakerTokenService::ModulePath() const {
     return buildconfig::kP11ModulePath;
 }
+
+std::string CMakerTokenService::ModuleMaker() const {
+    return {};
+}

@@ -16,6 +16,11 @@ WEX::CStringA CMivraTokenInfo::GetSerialNum() const {
     return FieldText(field, sizeof(field));
 }
 
+WEX::CStringA CMivraTokenInfo::GetModel() const {
+    const auto& field = m_devConfig.appInfoRW.p11Info.model;
+    return FieldText(field, sizeof(field));
+}
+
 WEX::CStringA CMivraTokenInfo::FieldText(const uint8_t* field, size_t size) {
     // The key need not terminate a full field.
     const char* text = reinterpret_cast<const char*>(field);

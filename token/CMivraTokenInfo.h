@@ -17,6 +17,8 @@ public:
     // The space-padded fields as text, up to the first NUL, without trailing white space.
     WEX::CStringA GetLabel() const;
     WEX::CStringA GetSerialNum() const;
+    // The token's model, as a standard token service reports it.
+    WEX::CStringA GetModel() const;
 
     _S_DEV_CONFIG m_devConfig;
     bool m_bNeedClear = false;

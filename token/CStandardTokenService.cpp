@@ -48,6 +48,16 @@ tag_H_DATA DataOf(const uint8_t* bytes, uint32_t length) {
     return tag_H_DATA{const_cast<uint8_t*>(bytes), length};
 }
 
+// A blank-padded text field of the module, within its size and without its padding.
+std::string PaddedText(const CK_UTF8CHAR* field, size_t size) {
+    const auto* text = reinterpret_cast<const char*>(field);
+    size_t length = strnlen(text, size);
+    while (length > 0 && text[length - 1] == ' ') {
+        --length;
+    }
+    return std::string(text, length);
+}
+
 _S_EVENT_INFO Event(uint32_t type, uint32_t slotID) {
     _S_EVENT_INFO event = {};
     event.dwEventType = type;
@@ -412,4 +422,14 @@ std::string CStandardTokenService::Name() const {
 
 std::string CStandardTokenService::ModulePath() const {
     return m_modulePath;
+}
+
+std::string CStandardTokenService::ModuleMaker() const {
+    // Only a module already bound and initialised is asked.
+    CK_FUNCTION_LIST_PTR module = s_p11Load.GetFunctionList();
+    CK_INFO info = {};
+    if (module == nullptr || module->C_GetInfo == nullptr || module->C_GetInfo(&info) != CKR_OK) {
+        return {};
+    }
+    return PaddedText(info.manufacturerID, sizeof info.manufacturerID);
 }

@@ -46,6 +46,7 @@ public:
     SlotCounts EmptyListSlots() const override;
     std::string Name() const override;
     std::string ModulePath() const override;
+    std::string ModuleMaker() const override;
 
     // The record of a token as the module describes it.
     static void FillRecord(const CK_TOKEN_INFO& info, _S_DEV_CONFIG* record);

@@ -57,6 +57,9 @@ public:
     // For the About tab and the diagnostics report.
     virtual std::string Name() const = 0;
     virtual std::string ModulePath() const = 0;
+    // Who made the module: its CK_INFO manufacturerID without the padding, bytes as the
+    // module gave them; empty for the maker's own service or before the module is bound.
+    virtual std::string ModuleMaker() const = 0;
 
     // The service in use; the maker's library until Use is called.
     static ITokenService& Current();

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -203,18 +204,6 @@ constexpr XOVTextEntry kTexts[] = {
     {"PinTries_Last", {"最后一次", "last try"}},
     {"PinTries_Blocked", {"已锁定", "blocked"}},
     {"PinTries_NotReported", {"令牌未提供", "not reported by the token"}},
-    // Any token: its model and label, its own figures and rules
-    {"KeyName_Model", {"%1“%2”（序列号 %3）", "%1 “%2” (serial number %3)"}},
-    {"KeyName_Model_Unlabelled", {"%1（序列号 %2）", "%1 (serial number %2)"}},
-    {"PAD_TRIES_NOT_REPORTED",
-     {"剩余尝试次数：令牌未提供", "Tries left: not reported by the token"}},
-    {"PAD_MUST_CHANGE_Std",
-     {"令牌要求在验证后修改密码。", "The token asks for a new PIN after this verification."}},
-    {"U_Windows_Capacity_Not_Reported", {"令牌未提供", "not reported by the token"}},
-    {"KeyCheck_Pin_Few_Tries", {"剩余尝试次数不多", "Few tries left"}},
-    {"KeyCheck_Pin_Last_Try", {"仅剩最后一次尝试", "Last try"}},
-    {"KeyCheck_Pin_Not_Reported",
-     {"剩余尝试次数：令牌未提供", "Tries left: not reported by the token"}},
     {"PinWrong", {"密码错误。", "Wrong PIN."}},
     {"PinWrong_FewTries", {"密码错误，剩余尝试次数不多。", "Wrong PIN. Few tries left."}},
     {"Unsupported_ChangeLabel",
@@ -517,5 +506,11 @@ std::span<const XOVLanguage> XOVLanguages() {
 }
 
 std::span<const XOVTextEntry> XOVTextTable() {
-    return kTexts;
+    static const std::vector<XOVTextEntry> all = [] {
+        std::vector<XOVTextEntry> texts(std::begin(kTexts), std::end(kTexts));
+        const std::span<const XOVTextEntry> anyToken = XOVAnyTokenTexts();
+        texts.insert(texts.end(), anyToken.begin(), anyToken.end());
+        return texts;
+    }();
+    return all;
 }

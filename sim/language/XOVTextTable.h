@@ -16,6 +16,9 @@ struct XOVTextEntry {
 };
 
 std::span<const XOVLanguage> XOVLanguages();
+// Every text: the UKey's and those for a token of any maker.
 std::span<const XOVTextEntry> XOVTextTable();
+// The texts for a token of any maker alone.
+std::span<const XOVTextEntry> XOVAnyTokenTexts();
 // Position of the language that texts of unknown language ids are read from.
 constexpr std::size_t kXOVFallbackLanguage = 1;

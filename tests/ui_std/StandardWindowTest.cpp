@@ -2,10 +2,14 @@
 // them, the label button disabled with its reason, a certificate deleted with its key pair
 // and the stray key pair cleaned up after the PIN on the real PIN pad, and the officer giving
 // the first PIN to a token that has none.
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +65,52 @@ TEST_F(StandardWindowTest, ShowsTheTokensCertificatesAndWhatCannotBeDone) {
     EXPECT_EQ(pinState(), text("PinState_Set"));
     const QString about = child<QLabel>("aboutTokenService")->text();
     EXPECT_TRUE(about.contains(QLatin1String(SoftHsmTokens::kModule))) << about.toStdString();
+}
+
+// Every text of the window that a user sees or hears: titles, captions, tool tips and what
+// a screen reader says; not the window title and the copyright, which name the tool.
+QStringList windowWords(QWidget* window) {
+    QStringList words;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (widget->objectName() == QLatin1String("aboutCopyright")) {
+            continue;
+        }
+        words << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            words << button->text();
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            words << label->text();
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+            words << group->title();
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                words << tabs->tabText(i);
+            }
+        }
+    }
+    words.removeAll(QString());
+    return words;
+}
+
+TEST_F(StandardWindowTest, SpeaksOfTheTokenAndItsMakerNeverOfTheUKeyOrABank) {
+    ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+    EXPECT_FALSE(button("mBtnRepair")->isEnabled());
+    EXPECT_EQ(button("mBtnRepair")->toolTip(), text("Unsupported_Repair"));
+    auto* tabs = child<QTabWidget>("tabView");
+    tabs->setCurrentWidget(child<QWidget>("TABLE_ABOUT"));
+    EXPECT_EQ(child<QLabel>("aboutCompany")->text(),
+              text("About_Module_Maker").arg(QStringLiteral("SoftHSM")));
+    static const QRegularExpression makersWords(QStringLiteral("UKey|bank|银行"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    for (const char* lang : {"1033", "2052"}) {
+        const int index = child<QComboBox>("cboxLanguage")
+                              ->findText(lang == std::string("2052") ? "简体中文" : "English");
+        choose(child<QComboBox>("cboxLanguage"), index);
+        ASSERT_GT(windowWords(window.get()).size(), 30);
+        for (const QString& words : windowWords(window.get())) {
+            EXPECT_FALSE(words.contains(makersWords)) << lang << ": " << words.toStdString();
+        }
+    }
 }
 
 TEST_F(StandardWindowTest, DeletingACertificateTakesItsKeyPairAfterThePin) {
@@ -135,6 +185,10 @@ TEST_F(StandardWindowTest, KeyInformationSaysWhatTheTokenDoesNotReport) {
         const auto value = [dialog](const char* name) {
             return dialog->findChild<QLineEdit*>(QLatin1String(name))->text();
         };
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("keyName"))->text(),
+                  text("KeyName_Model")
+                      .arg(QStringLiteral("SoftHSM v2"), QStringLiteral("alpha"),
+                           keyBox()->currentText().section(QLatin1Char(' '), 0, 0).mid(3)));
         EXPECT_EQ(value("labelValue"), QStringLiteral("alpha"));
         EXPECT_EQ(value("capabilityValue"), text("U_Windows_Capacity_Not_Reported"));
         EXPECT_EQ(value("pinRetryCountValue"), text("PinTries_NotReported"));
@@ -218,7 +272,7 @@ TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
         choose(keyBox(), gamma);
         ASSERT_NO_FATAL_FAILURE(clickThrough("mBtnChangePin", modals));
     }
-    EXPECT_EQ(prompt, text("FirstPin_Prompt"));
+    EXPECT_EQ(prompt, text("FirstPin_Prompt_Std"));
     EXPECT_EQ(modals.seen().last(),
               text("STR_ID_SETPIN") + QLatin1Char('|') + text("FirstPin_Success"));
     EXPECT_TRUE(SoftHsmTokens::clientLogsIn("gamma", firstPin));

@@ -107,7 +107,7 @@ TEST(KeyStatusCheck, AStandardTokensMarkedTriesAreWordsNotNumbers) {
         const std::vector<KeyStatusCheck::Finding> findings =
             KeyStatusCheck::check(key, 0, 30, QStringLiteral("1033"));
         ASSERT_GE(findings.size(), 2u);
-        EXPECT_EQ(findings[1].item, text("KeyCheck_Item_Pin"));
+        EXPECT_EQ(findings[1].item, text("KeyCheck_Item_Pin_Std"));
         EXPECT_EQ(findings[1].level, c.level) << c.finding;
         EXPECT_EQ(findings[1].finding, text(c.finding));
     }

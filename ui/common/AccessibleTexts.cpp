@@ -3,10 +3,11 @@
 #include <QWidget>
 
 #include "contract/XOVLocalized.h"
+#include "ui/common/TokenWords.h"
 
 void ApplyAccessibleTexts(std::initializer_list<AccessibleText> texts, const QString& lang) {
     const auto localized = [&lang](const char* key) {
-        return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
+        return TokenWords::localizedStringForKey(QLatin1String(key), lang);
     };
     for (const AccessibleText& text : texts) {
         if (text.nameKey != nullptr) {

@@ -9,6 +9,7 @@
 #include "cert/CertSummary.h"
 #include "contract/XOVLocalized.h"
 #include "ui/common/MarkColors.h"
+#include "ui/common/TokenWords.h"
 
 CertValidityMark CertValidityMark::now(const X509* cert) {
     return CertValidityMark(cert, std::time(nullptr), CertValidity::warningDays());
@@ -57,7 +58,7 @@ QIcon CertValidityMark::icon() const {
 
 QString CertValidityMark::toolTip(const QString& lang) const {
     const auto text = [&lang](const char* key) {
-        return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
+        return TokenWords::localizedStringForKey(QLatin1String(key), lang);
     };
     switch (status()) {
         case CertValidity::Status::Expired:
@@ -74,7 +75,7 @@ QString CertValidityMark::toolTip(const QString& lang) const {
 
 QString CertValidityMark::remainingText(int spokenDays, const QString& lang) {
     const auto text = [&lang](const char* key) {
-        return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
+        return TokenWords::localizedStringForKey(QLatin1String(key), lang);
     };
     if (spokenDays <= 0) {
         return text("STR_ID_REMAIN_TODAY");

@@ -9,6 +9,7 @@
 
 #include "contract/XOVLocalized.h"
 #include "ui/common/SlotDialogRegistry.h"
+#include "ui/common/TokenWords.h"
 #include "ui/tree/XOVWindow.h"
 
 DialogController::DialogController(QWidget* parentWindow) : m_parentWindow(parentWindow) {}
@@ -90,7 +91,7 @@ void DialogController::closeWhenKeyPulled(SlotDialogRegistry& registry) {
 }
 
 QString DialogController::localized(const char* key) const {
-    return XOVLocalized::localizedStringForKey(QLatin1String(key), m_lang);
+    return TokenWords::localizedStringForKey(QLatin1String(key), m_lang);
 }
 
 void DialogController::bringToFront() {

@@ -2,6 +2,8 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenInfo.h"
+#include "token/ITokenService.h"
+#include "ui/common/TokenWords.h"
 
 namespace {
 
@@ -14,10 +16,17 @@ QString textOf(const WEX::CStringA& field) {
 QString KeyDescription::of(const CMivraTokenInfo& info, const QString& lang) {
     const QString label = textOf(info.GetLabel());
     const QString serial = textOf(info.GetSerialNum());
+    // A token of another maker is named by its model, the UKey as a UKey.
+    const QString model =
+        ITokenService::Current().IsStandard() ? textOf(info.GetModel()) : QString();
+    const auto text = [&lang](const char* key) {
+        return TokenWords::localizedStringForKey(QLatin1String(key), lang);
+    };
+    // All in one arg() call: a "%1" inside the label must stay as it is.
     if (label.trimmed().isEmpty()) {
-        return XOVLocalized::localizedStringForKey(QStringLiteral("KeyName_Unlabelled"), lang)
-            .arg(serial);
+        return model.isEmpty() ? text(XOV_KEY("KeyName_Unlabelled")).arg(serial)
+                               : text(XOV_KEY("KeyName_Model_Unlabelled")).arg(model, serial);
     }
-    // Both in one arg() call: a "%1" inside the label must stay as it is.
-    return XOVLocalized::localizedStringForKey(QStringLiteral("KeyName"), lang).arg(label, serial);
+    return model.isEmpty() ? text(XOV_KEY("KeyName")).arg(label, serial)
+                           : text(XOV_KEY("KeyName_Model")).arg(model, label, serial);
 }

@@ -2,12 +2,13 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/ITokenService.h"
+#include "ui/common/TokenWords.h"
 
 PadMessage::PadMessage(const QString& lang, const char* titleKey)
     : m_lang(lang), m_title(text(titleKey)) {}
 
 QString PadMessage::text(const char* key) const {
-    return XOVLocalized::localizedStringForKey(QLatin1String(key), m_lang);
+    return TokenWords::localizedStringForKey(QLatin1String(key), m_lang);
 }
 
 void PadMessage::show(const char* textKey, Look look) {

@@ -2,11 +2,12 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/ITokenService.h"
+#include "ui/common/TokenWords.h"
 
 namespace {
 
 QString text(const char* key, const QString& lang) {
-    return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
+    return TokenWords::localizedStringForKey(QLatin1String(key), lang);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenManager.h"
+#include "token/ITokenService.h"
 #include "ui/common/AlertWidth.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/NotificationCenter.h"
+#include "ui/common/TokenWords.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/ComboBoxDataSource.h"
 #include "ui/main/DeviceWatcher.h"
@@ -119,6 +121,8 @@ void MivraToolsController::awakeFromNib() {
     m_ui->mBtnClearKeyInfo->setEnabled(false);
     m_ui->mBtnWebLogin->setEnabled(false);
     m_ui->mBtnInit->setEnabled(false);
+    // The repair restarts the UKey's own service; its tool tip says so on other tokens.
+    m_ui->mBtnRepair->setEnabled(!ITokenService::Current().IsStandard());
 
     m_ui->cboxLanguage->setMaxVisibleItems(kLanguageBoxVisibleItems);
     // Each language is named in itself: measuring the names at start would load a Chinese
@@ -242,18 +246,17 @@ void MivraToolsController::observeNotifications() {
 
 qint64 MivraToolsController::showAlertBlock(const QString& text, const QString& titleKey,
                                             bool hasCancel) {
-    const QString title = XOVLocalized::localizedStringForKey(titleKey, _lang);
+    const QString title = TokenWords::localizedStringForKey(titleKey, _lang);
     QMessageBox alert(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
     alert.setWindowModality(Qt::ApplicationModal);
     alert.setInformativeText(text);
     QPushButton* cancel = nullptr;
     if (hasCancel) {
-        cancel =
-            alert.addButton(XOVLocalized::localizedStringForKey(QStringLiteral("Cancel"), _lang),
-                            QMessageBox::RejectRole);
+        cancel = alert.addButton(TokenWords::localizedStringForKey(QStringLiteral("Cancel"), _lang),
+                                 QMessageBox::RejectRole);
     }
     QPushButton* ok = alert.addButton(
-        XOVLocalized::localizedStringForKey(QStringLiteral("OK"), _lang), QMessageBox::AcceptRole);
+        TokenWords::localizedStringForKey(QStringLiteral("OK"), _lang), QMessageBox::AcceptRole);
     QPushButton* first = cancel != nullptr ? cancel : ok;
     alert.setDefaultButton(first);
     alert.setEscapeButton(first);

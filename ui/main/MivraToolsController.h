@@ -147,6 +147,8 @@ private:
     void refreshUILanguage();
     void retitleTabs();
     void refreshAccessibleTexts();
+    // The maker named on the About tab: the UKey's, or the standard module's own.
+    void showModuleMaker();
 
     // Selection boxes, certificate table and tabs.
     int numberOfItemsInComboBox(const QComboBox* box) const;

@@ -5,8 +5,10 @@
 
 #include "contract/TokenService.h"
 #include "contract/XOVLocalized.h"
+#include "token/CInsideP11Load.h"
 #include "token/CMivraTokenList.h"
 #include "token/ITokenService.h"
+#include "ui/common/TokenWords.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/NoTokenReason.h"
 #include "ui/tree/WrappingLabel.h"
@@ -57,13 +59,15 @@ void MivraToolsController::showKeyListFaults() {
 
 QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) const {
     const auto localized = [this](const char* key) {
-        return XOVLocalized::localizedStringForKey(QLatin1String(key), _lang);
+        return TokenWords::localizedStringForKey(QLatin1String(key), _lang);
     };
     QStringList lines;
     for (const CMivraTokenList::Fault& fault : list.GetFaults()) {
         if (fault.slotID != 0) {
+            // The module's own slot number, as its other clients name it.
             lines << localized(XOV_KEY("STR_ID_KEYLIST_UNREADABLE"))
-                         .arg(QString::number(fault.slotID), resultText(fault.result));
+                         .arg(QString::number(s_p11Load.ModuleSlot(fault.slotID)),
+                              resultText(fault.result));
             continue;
         }
         // The service's answer when its key store is refused says so.

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QStringDecoder>
 #include <utility>
 
 #include "contract/XOVLocalized.h"
@@ -10,6 +11,7 @@
 #include "token/ITokenService.h"
 #include "ui/common/AccessibleTexts.h"
 #include "ui/common/QtOwnTexts.h"
+#include "ui/common/TokenWords.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/ui_MivraTools.h"
@@ -60,7 +62,7 @@ void MivraToolsController::languageSelectionDidChange(int index) {
 
 void MivraToolsController::refreshUILanguage() {
     const auto localized = [this](const char* key) {
-        return XOVLocalized::localizedStringForKey(QLatin1String(key), _lang);
+        return TokenWords::localizedStringForKey(QLatin1String(key), _lang);
     };
     setWindowTitle(localized(XOV_KEY("MivraTools_Windows_Caption")));
     m_ui->groupBox->setTitle(localized(XOV_KEY("Vorudiv_Windows_KEY_Opreation")));
@@ -97,6 +99,7 @@ void MivraToolsController::refreshUILanguage() {
     showKeyBoxHint();
     m_ui->aboutToolsVersion->setText(
         localized(XOV_KEY("STR_ID_A_VERSION")).arg(QLatin1String(buildconfig::kVersion)));
+    showModuleMaker();
     const ITokenService& service = ITokenService::Current();
     m_ui->aboutTokenService->setText(
         localized(XOV_KEY("About_TokenService"))
@@ -120,6 +123,23 @@ void MivraToolsController::refreshUILanguage() {
          localized(XOV_KEY("STR_ID_CLIST_STARTTIME")), localized(XOV_KEY("STR_ID_CLIST_ENDTIME"))});
 }
 
+void MivraToolsController::showModuleMaker() {
+    const ITokenService& service = ITokenService::Current();
+    if (!service.IsStandard()) {
+        return;
+    }
+    const std::string maker = service.ModuleMaker();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name =
+        decoder(QByteArrayView(maker.data(), static_cast<qsizetype>(maker.size())));
+    m_ui->aboutCompany->setText(
+        name.isEmpty() || decoder.hasError()
+            ? TokenWords::localizedStringForKey(
+                  QLatin1String(XOV_KEY("About_Module_Maker_Unknown")), _lang)
+            : TokenWords::localizedStringForKey(QLatin1String(XOV_KEY("About_Module_Maker")), _lang)
+                  .arg(name));
+}
+
 void MivraToolsController::retitleTabs() {
     // The tab pages carry the identifiers in their object names.
     const std::pair<QWidget*, const char*> tabs[] = {
@@ -129,7 +149,7 @@ void MivraToolsController::retitleTabs() {
     };
     for (const auto& [page, key] : tabs) {
         m_ui->tabView->setTabText(m_ui->tabView->indexOf(page),
-                                  XOVLocalized::localizedStringForKey(QLatin1String(key), _lang));
+                                  TokenWords::localizedStringForKey(QLatin1String(key), _lang));
     }
 }
 
@@ -160,15 +180,15 @@ void MivraToolsController::refreshAccessibleTexts() {
         },
         _lang);
     // The repair asks for a password, which is worth saying before the click.
-    m_ui->mBtnRepair->setToolTip(XOVLocalized::localizedStringForKey(
+    m_ui->mBtnRepair->setToolTip(TokenWords::localizedStringForKey(
         QLatin1String(XOV_KEY("MivraTools_Windows_Repair_Desc")), _lang));
     // What a standard token cannot do says why its button stays disabled.
     if (!ITokenService::Current().Supports(ITokenService::Feature::ChangeLabel)) {
-        m_ui->mBtnChangeLabel->setToolTip(XOVLocalized::localizedStringForKey(
+        m_ui->mBtnChangeLabel->setToolTip(TokenWords::localizedStringForKey(
             QLatin1String(XOV_KEY("Unsupported_ChangeLabel")), _lang));
     }
     if (!ITokenService::Current().Supports(ITokenService::Feature::QuickLogin)) {
-        m_ui->mBtnWebLogin->setToolTip(XOVLocalized::localizedStringForKey(
+        m_ui->mBtnWebLogin->setToolTip(TokenWords::localizedStringForKey(
             QLatin1String(XOV_KEY("Unsupported_QuickLogin")), _lang));
     }
 }

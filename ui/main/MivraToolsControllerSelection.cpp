@@ -18,6 +18,7 @@
 #include "token/ITokenService.h"
 #include "ui/common/CertValidityMark.h"
 #include "ui/common/MarkColors.h"
+#include "ui/common/TokenWords.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/PinStateLine.h"
@@ -196,6 +197,8 @@ void MivraToolsController::tableViewSelectionIsChanging() {
 void MivraToolsController::tabView(int index) {
     const QWidget* page = m_ui->tabView->widget(index);
     if (page == m_ui->TABLE_ABOUT) {
+        // The module is bound by now, and can name its maker.
+        showModuleMaker();
         makeAboutTextsSelectable();
         return;
     }
@@ -271,14 +274,14 @@ void MivraToolsController::setKeyButtonsEnabled(bool enabled) {
 void MivraToolsController::setPinButtonsMode(bool setMode) {
     m_verifyButtonSetsPin = setMode;
     m_changeButtonSetsPin = setMode;
-    m_ui->mBtnChangePin->setText(XOVLocalized::localizedStringForKey(
+    m_ui->mBtnChangePin->setText(TokenWords::localizedStringForKey(
         setMode ? QStringLiteral("STR_ID_SETPIN") : QStringLiteral("STR_ID_CHANGEPIN"), _lang));
 }
 
 void MivraToolsController::changePinButtonToChangeMode() {
     m_changeButtonSetsPin = false;
     m_ui->mBtnChangePin->setText(
-        XOVLocalized::localizedStringForKey(QStringLiteral("STR_ID_CHANGEPIN"), _lang));
+        TokenWords::localizedStringForKey(QStringLiteral("STR_ID_CHANGEPIN"), _lang));
 }
 
 void MivraToolsController::unhighlightChangePin() {

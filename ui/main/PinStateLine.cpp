@@ -3,6 +3,7 @@
 #include "contract/Pkcs11.h"
 #include "contract/XOVLocalized.h"
 #include "ui/common/PinTriesText.h"
+#include "ui/common/TokenWords.h"
 
 namespace {
 
@@ -15,18 +16,18 @@ PinStateLine::PinStateLine(const _S_DEV_CONFIG& config, const QString& lang) {
     const uint8_t tries = config.userPinAttr.bRemainTries;
     const bool mustChange = (config.appInfoRW.p11Info.flags & CKF_USER_PIN_TO_BE_CHANGED) != 0;
     if (config.userPinAttr.bNeverSet == 1) {
-        m_text = XOVLocalized::localizedStringForKey(QStringLiteral("PinState_NeverSet"), lang);
+        m_text = TokenWords::localizedStringForKey(QStringLiteral("PinState_NeverSet"), lang);
     } else if (tries == 0) {
-        m_text = XOVLocalized::localizedStringForKey(QStringLiteral("PinState_Blocked"), lang);
+        m_text = TokenWords::localizedStringForKey(QStringLiteral("PinState_Blocked"), lang);
     } else if (!PinTriesText::countKnown()) {
         m_text = PinTriesText::stateLine(tries, lang);
         m_warning = PinTriesText::isFew(tries);
         return;
     } else {
-        m_text = XOVLocalized::localizedStringForKey(
-                     mustChange ? QStringLiteral("PinState_TriesMustChange")
-                                : QStringLiteral("PinState_Tries"),
-                     lang)
+        m_text = TokenWords::localizedStringForKey(mustChange
+                                                       ? QStringLiteral("PinState_TriesMustChange")
+                                                       : QStringLiteral("PinState_Tries"),
+                                                   lang)
                      .arg(tries);
     }
     m_warning = config.userPinAttr.bNeverSet != 1 && tries <= kFewTries;

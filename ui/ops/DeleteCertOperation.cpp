@@ -8,6 +8,7 @@
 #include "ui/common/KeyDescription.h"
 #include "ui/common/KeyLeftNotice.h"
 #include "ui/common/PadMessage.h"
+#include "ui/common/TokenWords.h"
 #include "ui/ops/DeleteCertWarningWindowController.h"
 #include "ui/ops/KeyParams.h"
 #include "ui/ops/MultiCertRequest.h"
@@ -76,7 +77,7 @@ QString DeleteCertOperation::describe(const CMivraTokenItem& key,
                                       const CMivraCertItem& cert) const {
     const QString lang = m_context.lang();
     const auto text = [&lang](const char* textKey) {
-        return XOVLocalized::localizedStringForKey(QLatin1String(textKey), lang);
+        return TokenWords::localizedStringForKey(QLatin1String(textKey), lang);
     };
     const X509Ptr x509(
         CertDisplayFields::parseCertData(cert.m_pCert.get(), static_cast<int>(cert.m_certLen)));

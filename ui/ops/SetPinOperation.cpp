@@ -5,6 +5,7 @@
 #include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
+#include "ui/common/TokenWords.h"
 #include "ui/ops/PinPadEntry.h"
 #include "ui/ops/UnblockPinOperation.h"
 
@@ -18,7 +19,7 @@ bool SetPinOperation::confirm(KeyOperationContext& context, const _S_DEV_CONFIG&
     // The key on a line of its own, the request in a paragraph of its own.
     const QString text = KeyDescription::of(CMivraTokenInfo(config), context.lang()) +
                          QStringLiteral("\n\n") +
-                         QStringLiteral("%1").arg(XOVLocalized::localizedStringForKey(
+                         QStringLiteral("%1").arg(TokenWords::localizedStringForKey(
                              QStringLiteral("InitPin_Windows_Prompt"), context.lang()));
     return context.showAlertBlock(text, XOV_KEY(QStringLiteral("STR_ID_SETPIN")), true) !=
            kAlertCancel;

@@ -12,6 +12,7 @@
 #include "ui/common/KeyDescription.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/SlotDialogRegistry.h"
+#include "ui/common/TokenWords.h"
 #include "ui/ops/SetPinOperation.h"
 
 SetPinPrompt::SetPinPrompt(KeyOperationContext& context, SetPinOperation& operation)
@@ -119,7 +120,7 @@ void SetPinPrompt::retry() {
 void SetPinPrompt::open(const Key& key) {
     const QString lang = m_context.lang();
     const auto text = [&lang](const char* textKey) {
-        return XOVLocalized::localizedStringForKey(QLatin1String(textKey), lang);
+        return TokenWords::localizedStringForKey(QLatin1String(textKey), lang);
     };
     const KeyOperationContext::TokenItem item = m_context.LookupTokenItem(key.slotID);
     if (!item) {

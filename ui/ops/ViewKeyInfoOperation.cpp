@@ -9,6 +9,7 @@
 #include "ui/common/KeyLeftNotice.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PinTriesText.h"
+#include "ui/common/TokenWords.h"
 #include "ui/ops/ViewKeyInfoController.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr size_t kRemainTriesByte = 2;
 constexpr QLatin1StringView kLabelMark("LABEL:");
 
 QString text(const char* key, const QString& lang) {
-    return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
+    return TokenWords::localizedStringForKey(QLatin1String(key), lang);
 }
 
 }  // namespace

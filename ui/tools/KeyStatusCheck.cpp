@@ -8,6 +8,7 @@
 #include "token/ITokenService.h"
 #include "ui/common/CertValidityMark.h"
 #include "ui/common/PinTriesText.h"
+#include "ui/common/TokenWords.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<KeyStatusCheck::Finding> KeyStatusCheck::check(const KeyState& key, 
 }
 
 QString KeyStatusCheck::text(const char* key) const {
-    return XOVLocalized::localizedStringForKey(QLatin1String(key), m_lang);
+    return TokenWords::localizedStringForKey(QLatin1String(key), m_lang);
 }
 
 void KeyStatusCheck::add(Level level, const char* itemKey, const QString& finding,

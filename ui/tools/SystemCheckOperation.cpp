@@ -11,6 +11,7 @@
 #include "token/ITokenService.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/NotificationCenter.h"
+#include "ui/common/TokenWords.h"
 #include "ui/tools/DiagnosticsReport.h"
 #include "ui/tools/SysInfoWindowController.h"
 
@@ -61,7 +62,7 @@ SysInfoWindowController* SystemCheckOperation::newCheckWindow() {
 void SystemCheckOperation::showPinAttributeError(uint32_t result) {
     const QString lang = m_context.lang();
     const auto text = [&lang](const char* key) {
-        return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
+        return TokenWords::localizedStringForKey(QLatin1String(key), lang);
     };
     auto* alert = new QMessageBox(QMessageBox::Warning, QString(), text("STR_ID_ERROR"),
                                   QMessageBox::NoButton, m_context.dialogParent());
