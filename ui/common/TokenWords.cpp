@@ -94,6 +94,12 @@ const QHash<QString, QString>& Twins() {
             {XOV_KEY("KeyCheck_No_Certs_Do"), XOV_KEY("KeyCheck_No_Certs_Do_Std")},
             {XOV_KEY("KeyCheck_Key_Pairs_Do"), XOV_KEY("KeyCheck_Key_Pairs_Do_Std")},
             {XOV_KEY("STR_CHECK_LIST_ITEM5"), XOV_KEY("KeyCheck_Item_Connection_Std")},
+            {XOV_KEY("STR_ID_KEYLIST_REFUSED"), XOV_KEY("STR_ID_KEYLIST_REFUSED_Std")},
+            {XOV_KEY("KeyBox_Choose"), XOV_KEY("KeyBox_Choose_Std")},
+            {XOV_KEY("Delete_Last_Cert"), XOV_KEY("Delete_Last_Cert_Std")},
+            {XOV_KEY("STR_ID_C_DEL_CORKEY"), XOV_KEY("STR_ID_C_DEL_CORKEY_Std")},
+            {XOV_KEY("KeyLeft_Unfinished"), XOV_KEY("KeyLeft_Unfinished_Std")},
+            {XOV_KEY("PinBlocked_Unblock"), XOV_KEY("PinBlocked_Unblock_Std")},
             {XOV_KEY("Vorudiv_Windows_Quick_login_Desc"), XOV_KEY("Unsupported_QuickLogin")},
             {XOV_KEY("MivraTools_Windows_Repair_Desc"), XOV_KEY("Unsupported_Repair")},
         };

@@ -191,7 +191,7 @@ void MivraToolsController::tableViewSelectionIsChanging() {
     m_ui->mBtnDeleteCert->setEnabled(deletable);
     m_ui->mBtnDeleteCert->setToolTip(
         deletable ? QString()
-                  : XOVLocalized::localizedStringForKey(QStringLiteral("Delete_Last_Cert"), _lang));
+                  : TokenWords::localizedStringForKey(QStringLiteral("Delete_Last_Cert"), _lang));
 }
 
 void MivraToolsController::tabView(int index) {

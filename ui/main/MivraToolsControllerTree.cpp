@@ -11,6 +11,7 @@
 #include "cert/CertSummary.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
+#include "ui/common/TokenWords.h"
 #include "ui/main/ComboBoxDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/ui_MivraTools.h"
@@ -222,7 +223,7 @@ void MivraToolsController::rememberChosenKey() {
 }
 
 void MivraToolsController::showKeyBoxHint() {
-    m_ui->cboxSelectedUkey->setPlaceholderText(XOVLocalized::localizedStringForKey(
+    m_ui->cboxSelectedUkey->setPlaceholderText(TokenWords::localizedStringForKey(
         rootNode->numberOfChildren() > 0 ? QStringLiteral("KeyBox_Choose")
                                          : QStringLiteral("KeyBox_PlugIn"),
         _lang));
