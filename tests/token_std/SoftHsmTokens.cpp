@@ -73,6 +73,13 @@ bool SoftHsmTokens::clientLogsIn(const std::string& label, const std::string& pi
     return listObjects(label, pin).status == 0;
 }
 
+bool SoftHsmTokens::clientChangesPin(const std::string& label, const std::string& oldPin,
+                                     const std::string& newPin) {
+    return ToolRun::run({"pkcs11-tool", "--module", SOFTHSM2_MODULE_PATH, "--token-label", label,
+                         "--login", "--pin", oldPin, "--change-pin", "--new-pin", newPin})
+               .status == 0;
+}
+
 bool SoftHsmTokens::makeTokenWithoutUserPin(const std::string& label) {
     const std::string slot = freeSlot();
     return !slot.empty() &&

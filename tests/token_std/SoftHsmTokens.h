@@ -26,6 +26,9 @@ public:
     static std::string clientObjects(const std::string& label, const std::string& pin);
     // Whether pkcs11-tool logs in on the token with pin.
     static bool clientLogsIn(const std::string& label, const std::string& pin);
+    // Changes the user PIN with pkcs11-tool; its login also clears the token's low-count mark.
+    static bool clientChangesPin(const std::string& label, const std::string& oldPin,
+                                 const std::string& newPin);
     // Initialises SoftHSM2's free token as label with the officer PIN alone, as a card issuer
     // may hand it out: no user PIN yet. Seen in this process once the module starts anew.
     static bool makeTokenWithoutUserPin(const std::string& label);

@@ -174,6 +174,9 @@ TEST_F(StandardWindowTest, WrongPinSaysNoCountAndAChangedPinIsTheOneAClientLogsI
     EXPECT_EQ(padTries, QStringList({text("PAD_TRIES_NOT_REPORTED"), text("PinState_FewTries")}));
     EXPECT_TRUE(SoftHsmTokens::clientLogsIn("alpha", "1122"));
     EXPECT_FALSE(SoftHsmTokens::clientLogsIn("alpha", SoftHsmTokens::kUserPin));
+    // The cases share the tokens when they run in one process: alpha gets its PIN back, and
+    // the right login clears the low count that the wrong ones left.
+    EXPECT_TRUE(SoftHsmTokens::clientChangesPin("alpha", "1122", SoftHsmTokens::kUserPin));
 }
 
 TEST_F(StandardWindowTest, KeyInformationSaysWhatTheTokenDoesNotReport) {
