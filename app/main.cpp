@@ -14,6 +14,7 @@
 #include "app/SingleInstance.h"
 #include "contract/XOVLocalized.h"
 #include "token/CTokenServiceChoice.h"
+#include "ui/tools/WebLoginCheck.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ int RunApplication(int& argc, char** argv) {
     fonts.wait();
     const QuitSignals quitSignals;
     QApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kVersion));
+    // The browser set-up and its check run in a process of this program of their own.
+    WebLoginCheck::setProgram(QCoreApplication::applicationFilePath());
     AppDelegate delegate({QString::fromLatin1(app::kLockFilePath),
                           QString::fromLocal8Bit(buildconfig::kPkexecPath),
                           QCoreApplication::applicationFilePath()});

@@ -43,9 +43,12 @@ for library in libQ5Token_ZEDA.so libQ5P11_ZEDA.so libQ5Pinpad_ZEDA.so libukeysi
     loaded="$(sed -n "s|.*calling init: \(.*/$library\)\$|\1|p" "$work"/ld.* | sort -u)"
     [[ "$loaded" == "$root/"* && "$loaded" != *$'\n'* ]] || fail "$library loaded from: $loaded"
 done
+# The launcher with the repair script, then the browser set-up as the user, not through it.
 script="$(sed -n 2p "$work/exec")"
-[[ "$(wc -l <"$work/exec")" == 2 && "$script" == "$root/"*/script.sh && -x "$script" ]] ||
+[[ "$(wc -l <"$work/exec")" == 7 && "$script" == "$root/"*/script.sh && -x "$script" ]] ||
     fail "launcher ran: $(cat "$work/exec")"
+[[ "$(sed -n 3,4p "$work/exec" | tr '\n' ' ')" == "$root/bin/UKeyTool --setup-browsers " ]] ||
+    fail "the repair did not run the browser set-up: $(cat "$work/exec")"
 grep -qF "uninstall tool <sh = $script>" "$work/stdout" || fail "repair output: $(cat "$work/stdout")"
 
 # p11-kit's registration names the installed module by its full path, and p11-kit lists the

@@ -57,7 +57,11 @@ TEST_F(SystemCheckTest, WithoutKeyTheRowsSayNotConnected) {
     EXPECT_TRUE(check->isVisible());
     EXPECT_FALSE(check->isModal());
     EXPECT_EQ(check->windowTitle(), text("STR_ID_SYS_DETECT"));
-    ASSERT_EQ(rows(check).size(), 6);
+    // The six rows, then those of web login: the browsers (not checked here, where no program
+    // of the tool runs the check), p11-kit and TLS 1.3 signing.
+    ASSERT_EQ(rows(check).size(), 9);
+    EXPECT_EQ(rows(check)[6],
+              text("WebLogin_Item_Browsers") + QLatin1Char('=') + text("WebLogin_Not_Checked"));
     EXPECT_FALSE(row(check, 1, "STR_CHECK_LIST_ITEM1").isEmpty());
     EXPECT_FALSE(row(check, 2, "STR_CHECK_LIST_ITEM2").isEmpty());
     EXPECT_EQ(row(check, 3, "STR_CHECK_LIST_ITEM3"), QLatin1String(buildconfig::kVersion));

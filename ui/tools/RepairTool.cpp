@@ -8,6 +8,7 @@
 
 #include "ui/tools/BundleResources.h"
 #include "ui/tools/PrivilegedScript.h"
+#include "ui/tools/WebLoginCheck.h"
 
 RepairTool::RepairTool(QString launcherPath) : m_launcherPath(std::move(launcherPath)) {}
 
@@ -34,5 +35,19 @@ void RepairTool::btnRepair(QWidget* mainWindow) const {
         case PrivilegedScript::Outcome::Failed:
             syslog(LOG_ERR, "Uninstall error: %i\n", result.status);
             break;
+    }
+    if (result.outcome != PrivilegedScript::Outcome::Cancelled) {
+        setUpBrowsers();
+    }
+}
+
+void RepairTool::setUpBrowsers() {
+    // As the user who started the tool, not as root: the databases are the user's.
+    const std::vector<BrowserSetup::Result> results =
+        WebLoginCheck::runAndWait(BrowserSetup::Action::Add, kSetUpTimeoutMs);
+    for (const BrowserSetup::Result& result : results) {
+        syslog(BrowserSetup::isFailure(result.outcome) ? LOG_ERR : LOG_NOTICE,
+               "browser set-up %s: %s", result.database.folder.c_str(),
+               BrowserSetup::word(result.outcome).data());
     }
 }

@@ -1,6 +1,7 @@
 // The communication repair of the main window: runs the bundle script "script.sh" with
-// administrator rights. Outcomes go to the system log only; a cancelled password request
-// closes the main window, which ends the tool.
+// administrator rights, then the browser set-up for the user who started the tool. Outcomes
+// go to the system log only; a cancelled password request closes the main window, which ends
+// the tool.
 #pragma once
 
 #include <QString>
@@ -14,5 +15,9 @@ public:
     void btnRepair(QWidget* mainWindow) const;
 
 private:
+    static constexpr int kSetUpTimeoutMs = 30000;
+
+    static void setUpBrowsers();
+
     QString m_launcherPath;
 };

@@ -11,18 +11,33 @@
 #include <QStyle>
 #include <QThread>
 
+#include <string_view>
+
 #include "BuildConfig.h"
 #include "ui/common/AccessibleTexts.h"
 #include "ui/common/NotificationCenter.h"
 #include "ui/common/PinTriesText.h"
 #include "ui/common/SaveFolder.h"
 #include "ui/tools/SystemEnvironment.h"
+#include "ui/tools/WebLoginCheck.h"
 #include "ui/tools/ui_SysInfoWindowController.h"
 #include "ui/tree/ImageAndTextCell.h"
 #include "ui/tree/OutlineViewExtensions.h"
 
 SysInfoWindowController::SysInfoWindowController(QWidget* parentWindow, ReportFn makeReport)
-    : DialogController(parentWindow), m_makeReport(std::move(makeReport)) {}
+    : DialogController(parentWindow),
+      m_makeReport(std::move(makeReport)),
+      m_webLogin(new WebLoginCheck(this)) {
+    connect(m_webLogin, &WebLoginCheck::changed, this, [this] {
+        if (isWindowLoaded() && !lang().isNull()) {
+            refreshUILanguage();
+        }
+    });
+    connect(m_webLogin, &WebLoginCheck::setUpFinished, this,
+            [this](const std::vector<BrowserSetup::Result>& results) {
+                showSetUp(WebLoginCheck::setUpText(results, lang()));
+            });
+}
 
 SysInfoWindowController::~SysInfoWindowController() {
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -54,6 +69,8 @@ void SysInfoWindowController::loadInterface(QDialog* window) {
             &SysInfoWindowController::copyReport);
     connect(m_ui->saveReportButton, &QPushButton::clicked, this,
             &SysInfoWindowController::saveReport);
+    connect(m_ui->setUpBrowsersButton, &QPushButton::clicked, this,
+            &SysInfoWindowController::setUpBrowsers);
 }
 
 void SysInfoWindowController::awakeFromNib() {
@@ -67,6 +84,7 @@ void SysInfoWindowController::awakeFromNib() {
             }
         });
     DialogController::awakeFromNib();
+    m_webLogin->check();
 }
 
 void SysInfoWindowController::applyLanguage() {
@@ -74,24 +92,24 @@ void SysInfoWindowController::applyLanguage() {
     m_ui->doneButton->setText(localized("OK"));
     m_ui->copyReportButton->setText(localized("STR_ID_REPORT_COPY"));
     m_ui->saveReportButton->setText(localized("STR_ID_REPORT_SAVE"));
+    m_ui->setUpBrowsersButton->setText(localized("WebLogin_Set_Up"));
+    m_ui->setUpBrowsersButton->setEnabled(!m_webLogin->isRunning());
     ApplyAccessibleTexts(
         {
             {m_ui->tableView, "STR_ID_SYS_DETECT_Table", "STR_ID_SYS_DETECT_Table_Desc"},
             {m_ui->copyReportButton, nullptr, "STR_ID_REPORT_COPY_Desc"},
             {m_ui->saveReportButton, nullptr, "STR_ID_REPORT_SAVE_Desc"},
+            {m_ui->setUpBrowsersButton, nullptr, "WebLogin_Set_Up_Desc"},
             {m_ui->doneButton, nullptr, "Dialog_Close_Desc"},
         },
         lang());
     arrayController->removeRows(0, arrayController->rowCount());
     arrayController->setHorizontalHeaderLabels(
         {localized("STR_CHECK_LIST_COLUMN1"), localized("STR_CHECK_LIST_COLUMN2")});
-    // A key whose PIN is blocked has not passed: it cannot be used until it is unblocked.
-    const bool passed = m_isConnected && m_remainTimes > 0;
-    const QIcon state = QApplication::style()->standardIcon(passed ? QStyle::SP_DialogApplyButton
-                                                                   : QStyle::SP_MessageBoxWarning);
-    const char* result = !m_isConnected ? "Dlg_SysCheck_value3"
-                         : passed       ? "Dlg_SysCheck_Success"
-                                        : "Dlg_SysCheck_PinBlocked";
+    const char* result = resultKey();
+    const QIcon state = QApplication::style()->standardIcon(
+        result == std::string_view("Dlg_SysCheck_Success") ? QStyle::SP_DialogApplyButton
+                                                           : QStyle::SP_MessageBoxWarning);
     addRow("STR_CHECK_LIST_ITEM1", SystemEnvironment::GetSystemsVersion());
     addRow("STR_CHECK_LIST_ITEM2", browserText());
     addRow("STR_CHECK_LIST_ITEM3", QString::fromLatin1(buildconfig::kVersion));
@@ -103,6 +121,7 @@ void SysInfoWindowController::applyLanguage() {
                ? QStringLiteral("%1 %2").arg(m_serialNumber, localized("Dlg_SysCheck_value1"))
                : localized("Dlg_SysCheck_value5"));
     addRow("STR_CHECK_LIST_ITEM6", localized(result), state);
+    addWebLoginRows();
     m_ui->tableView->resizeColumnToContents(0);
     OutlineViewExtensions::selectItems(*m_ui->tableView, {arrayController->index(0, 0)}, false);
 }
@@ -114,6 +133,54 @@ void SysInfoWindowController::addRow(const char* nameKey, const QString& status,
     auto* name = new QStandardItem(localized(nameKey));
     name->setEditable(false);
     arrayController->appendRow({name, value});
+}
+
+const char* SysInfoWindowController::resultKey() const {
+    if (!m_isConnected) {
+        return "Dlg_SysCheck_value3";
+    }
+    // A key whose PIN is blocked has not passed: it cannot be used until it is unblocked.
+    if (m_remainTimes == 0) {
+        return "Dlg_SysCheck_PinBlocked";
+    }
+    // Nor has a key that no installed browser can use for the bank's web site.
+    if (m_webLogin->hasBrowsers() && !m_webLogin->anyBrowserReady()) {
+        return "Dlg_SysCheck_No_Browser";
+    }
+    return "Dlg_SysCheck_Success";
+}
+
+void SysInfoWindowController::addWebLoginRows() {
+    QStyle* style = QApplication::style();
+    for (const WebLoginCheck::Row& row : m_webLogin->rows(lang())) {
+        auto* value = new QStandardItem(style->standardIcon(row.ok ? QStyle::SP_DialogApplyButton
+                                                                   : QStyle::SP_MessageBoxWarning),
+                                        row.status);
+        value->setEditable(false);
+        auto* name = new QStandardItem(row.name);
+        name->setEditable(false);
+        arrayController->appendRow({name, value});
+    }
+}
+
+void SysInfoWindowController::setUpBrowsers() {
+    m_webLogin->setUp();
+}
+
+void SysInfoWindowController::showSetUp(const QString& text) {
+    if (!isWindowLoaded()) {
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, localized("WebLogin_Set_Up_Title"), text,
+                                QMessageBox::NoButton, window());
+    box->addButton(localized("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Window-modal and not waited for: the check window goes on following its refreshes.
+    box->open();
+}
+
+QString SysInfoWindowController::report() const {
+    return m_makeReport() + m_webLogin->reportText();
 }
 
 QString SysInfoWindowController::browserText() const {
@@ -145,7 +212,7 @@ void SysInfoWindowController::closeDialog() {
 }
 
 void SysInfoWindowController::copyReport() {
-    QGuiApplication::clipboard()->setText(m_makeReport());
+    QGuiApplication::clipboard()->setText(report());
 }
 
 void SysInfoWindowController::saveReport() {
@@ -165,6 +232,6 @@ bool SysInfoWindowController::saveReportTo(const QString& path) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         return false;
     }
-    file.write(m_makeReport().toUtf8());
+    file.write(report().toUtf8());
     return file.commit();
 }

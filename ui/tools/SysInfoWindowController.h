@@ -1,7 +1,9 @@
 // The system check window: a two-column list of the operating system, the browser, the
 // tool's version, the chosen key's remaining PIN tries, its serial number with the
-// connection state and an overall result; with buttons that copy or save the diagnostics
-// report. It is shown without a modal session and follows "kSysInfoRefresh" until it closes.
+// connection state and an overall result, then the web login rows (each browser, p11-kit,
+// TLS 1.3 signing); with buttons that copy or save the diagnostics report and one that runs
+// the browser set-up. It is shown without a modal session and follows "kSysInfoRefresh"
+// until it closes.
 #pragma once
 
 #include <QIcon>
@@ -13,6 +15,7 @@
 #include "ui/common/DialogController.h"
 
 class QStandardItemModel;
+class WebLoginCheck;
 
 namespace Ui {
 class SysInfoWindowController;
@@ -55,6 +58,9 @@ public:
     void saveReport();
     // False when the file cannot be written.
     bool saveReportTo(const QString& path);
+    // Runs the browser set-up, then shows what it changed and checks again.
+    void setUpBrowsers();
+    WebLoginCheck& webLogin() { return *m_webLogin; }
 
 protected:
     void loadInterface(QDialog* window) override;
@@ -63,11 +69,17 @@ protected:
 
 private:
     void addRow(const char* nameKey, const QString& status, const QIcon& icon = QIcon());
+    void addWebLoginRows();
+    // The key of the overall result's text.
+    const char* resultKey() const;
     QString browserText() const;
+    QString report() const;
+    void showSetUp(const QString& text);
 
     std::unique_ptr<Ui::SysInfoWindowController> m_ui;
     QStandardItemModel* arrayController = nullptr;
     const ReportFn m_makeReport;
+    WebLoginCheck* m_webLogin;
     QString m_serialNumber;
     bool m_isConnected = false;
     quint64 m_remainTimes = 0;
