@@ -5,6 +5,7 @@
 
 #include "contract/Pkcs11.h"
 #include "contract/XOVLocalized.h"
+#include "tests/support/HostileCertificates.h"
 #include "token/CMakerTokenService.h"
 #include "token/CStandardTokenService.h"
 
@@ -125,3 +126,27 @@ TEST(KeyStatusCheck, AKeyThatDoesNotAnswerGetsOnlyThatVerdict) {
 }
 
 }  // namespace
+
+TEST(KeyStatusCheck, EveryCertificateGetsItsVerdictAndOneThatCannotBeReadSaysSo) {
+    const std::vector<uint8_t> good = hostile::CertificateWithCommonName("Good");
+    for (const hostile::CertValue& value : hostile::CertValues()) {
+        SCOPED_TRACE(value.name);
+        KeyStatusCheck::KeyState key;
+        key.answers = true;
+        key.config.userPinAttr.bRemainTries = 6;
+        for (const std::vector<uint8_t>* der : {&value.der, &good}) {
+            key.certificates.emplace_back(reinterpret_cast<const char*>(der->data()),
+                                          static_cast<qsizetype>(der->size()));
+        }
+        const auto findings =
+            KeyStatusCheck::check(key, std::time(nullptr), 30, QStringLiteral("1033"));
+        int goodOnes = 0;
+        int unreadable = 0;
+        for (const KeyStatusCheck::Finding& finding : findings) {
+            goodOnes += finding.item.contains(QStringLiteral("Good")) ? 1 : 0;
+            unreadable += finding.finding == text("Certificate_Unreadable") ? 1 : 0;
+        }
+        EXPECT_EQ(goodOnes, 1);
+        EXPECT_LE(unreadable, 1);
+    }
+}

@@ -13,6 +13,7 @@
 #include "MainWindowFixture.h"
 #include "ModalDriver.h"
 #include "contract/TokenService.h"
+#include "tests/support/HostileCertificates.h"
 #include "token/CMivraTokenList.h"
 #include "ui/tools/DiagnosticsReport.h"
 
@@ -133,3 +134,16 @@ TEST_F(DiagnosticsReportTest, CopyAndSaveButtonsGiveTheReport) {
 }
 
 }  // namespace
+
+TEST_F(DiagnosticsReportTest, ACertificateThatCannotBeReadIsNamedAsSuchBesideTheGoodOne) {
+    const std::vector<uint8_t> good = hostile::CertificateWithCommonName("Good");
+    const std::vector<uint8_t> bad = {0x30, 0x84, 0x7F, 0xFF, 0xFF, 0xFF};
+    CMivraTokenList keys;
+    _S_DEV_CONFIG config = {};
+    CMivraTokenItem* key = keys.Add(1, 1, &config);
+    key->AddCertItem("bad", 1, bad.data(), static_cast<uint32_t>(bad.size()), 1);
+    key->AddCertItem("good", 1, good.data(), static_cast<uint32_t>(good.size()), 1);
+    const QString text = DiagnosticsReport::make(&keys, 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("1. Cannot be read (6 bytes)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2. Subject: Good"))) << text.toStdString();
+}

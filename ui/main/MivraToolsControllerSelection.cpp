@@ -123,10 +123,16 @@ bool MivraToolsController::certNodeAt(int row, uint32_t* slotID, int* certIndex)
 
 QString MivraToolsController::tableView(const QString& columnIdentifier, int row) const {
     const CertItem cert = certItemAtRow(row);
-    if (!cert || !cert->m_summary->isDecoded()) {
+    if (!cert) {
         return {};
     }
     const CertSummary& summary = *cert->m_summary;
+    if (!summary.isDecoded()) {
+        return columnIdentifier == QLatin1String("CertSubject")
+                   ? XOVLocalized::localizedStringForKey(
+                         QLatin1String(XOV_KEY("Certificate_Unreadable")), _lang)
+                   : QString();
+    }
     if (columnIdentifier == QLatin1String("CertSubject")) {
         return summary.subject();
     }

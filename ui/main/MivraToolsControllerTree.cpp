@@ -164,10 +164,8 @@ void MivraToolsController::insertCertToTokenNode(TreeNode* tokenNode,
         if (cert == nullptr || cert->m_bValid == 0) {
             continue;
         }
-        if (!cert->m_summary->isDecoded()) {
-            // A certificate that does not decode ends this key's certificate list.
-            return;
-        }
+        // A value that does not decode is a row of its own, which says so and can be
+        // deleted; it hides none of the others.
         tokenNode->insertChild(
             TreeNode::treeNodeWithData(SimpleNodeData::leafDataWithCert(
                 cert->m_summary->subject(), slotID, static_cast<int>(position - 1))),

@@ -191,6 +191,10 @@ void DiagnosticsReport::writeCertificates(QTextStream& out, const CMivraTokenIte
                                              static_cast<int>(cert->m_certLen)),
             &X509_free);
         const X509* x509 = decoded.get();
+        if (x509 == nullptr) {
+            out << "    " << i << ". Cannot be read (" << cert->m_certLen << " bytes)\n";
+            continue;
+        }
         out << "    " << i << ". Subject: " << CertDisplayFields::getSubject(x509) << '\n'
             << "       Issuer: " << CertDisplayFields::getIssuer(x509) << '\n'
             << "       Valid from " << CertDisplayFields::getStartTime(x509) << " to "
