@@ -197,8 +197,10 @@ const CMivraTokenManager::TokenListPtr& CMivraTokenManager::PublishAdded(bool ad
 }
 
 void CMivraTokenManager::NoteUnreadable(uint32_t slotID, uint32_t result) {
-    // A key pulled meanwhile is not missing.
+    // A key pulled meanwhile is not missing; its removal follows.
     if (result != TOKEN_ERR_REMOVED) {
+        // Listed from an earlier read, it would contradict the line that says it is not.
+        m_ToKenList.Remove(slotID);
         m_ToKenList.SetFault(slotID, result);
     }
 }

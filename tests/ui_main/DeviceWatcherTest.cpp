@@ -77,4 +77,23 @@ TEST_F(DeviceWatcherTest, AKeyThatCannotBeReadIsNamedNotListedUntilPulled) {
     EXPECT_EQ(keyBox()->count(), 1);
 }
 
+TEST_F(DeviceWatcherTest, AListedKeyWhoseFileIsDamagedLeavesTheBoxAtOnce) {
+    createKey({.name = "alpha", .certificates = 1});
+    createKey({.name = "beta"});
+    plug("alpha");
+    const uint32_t damaged = plug("beta");
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    choose(keyBox(), keyIndex("beta"));
+    std::ofstream(store.store().keyFile("beta"), std::ios::trunc) << "{\"name\": \"beta\"";
+    // As a key operation asks after it changed the key.
+    window->refreshUKey(damaged);
+    WAIT_UNTIL(faultText().contains(QStringLiteral("slot %1").arg(damaged)));
+    EXPECT_EQ(keyBox()->count(), 1) << "the status line and the box must agree";
+    EXPECT_EQ(keyIndex("beta"), -1);
+    EXPECT_EQ(keyIndex("alpha"), 0);
+    pull("beta");
+    WAIT_UNTIL(faultText().isEmpty());
+    EXPECT_EQ(keyBox()->count(), 1);
+}
+
 }  // namespace
