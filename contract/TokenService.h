@@ -115,6 +115,8 @@ enum : uint32_t {
     TOKEN_ERR_PIN_BLOCKED = 0xE0E06983,
     TOKEN_ERR_PIN_LOCKED = 0xE0110010,
     TOKEN_ERR_DEVICE = 0xE011000F,
+    // The library lacks the file permissions to reach its key store.
+    TOKEN_ERR_ACCESS_DENIED = 0xE0110012,
     TOKEN_ERR_REMOVED = 0x8010002E,
     TOKEN_ERR_CANCELLED = 0xFFFFFF9C,
 };

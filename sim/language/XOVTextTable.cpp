@@ -38,6 +38,10 @@ constexpr XOVTextEntry kTexts[] = {
      {"无法列出 UKey：密钥服务返回错误 %1。密钥存储可能属于其他用户，或其他用户可以写入。",
       "The keys cannot be listed: the key service answered error %1. Its key store may belong "
       "to another user or be writable by others."}},
+    {"STR_ID_KEYLIST_DENIED_STORE",
+     {"无法列出 UKey：密钥服务返回错误 %1。当前用户缺少访问密钥存储文件夹的权限。",
+      "The keys cannot be listed: the key service answered error %1. This user lacks the "
+      "permission to use its key store folder."}},
     {"STR_ID_KEYLIST_UNREADABLE",
      {"插槽 %1 中的 UKey 无法读取（错误 %2），未列出。",
       "The key in slot %1 cannot be read (error %2) and is not listed."}},

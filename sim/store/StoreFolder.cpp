@@ -55,8 +55,9 @@ void StoreFolder::create(const fs::path& folder) {
 void StoreFolder::check(const fs::path& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
-        throw StoreError(StoreError::Kind::Io, "cannot inspect store folder " + folder.string() +
-                                                   ": " + std::strerror(errno));
+        throw StoreError(
+            errno == EACCES ? StoreError::Kind::Denied : StoreError::Kind::Io,
+            "cannot inspect store folder " + folder.string() + ": " + std::strerror(errno));
     }
     if (!S_ISDIR(info.st_mode)) {
         refuse(folder, "it is not a folder");
@@ -66,6 +67,12 @@ void StoreFolder::check(const fs::path& folder) {
     }
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         refuse(folder, "group or others may write it (mode " + octal(info.st_mode) + ")");
+    }
+    // The owner's own permissions taken away: no refusal, a permission that is missing.
+    if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0 && errno == EACCES) {
+        throw StoreError(StoreError::Kind::Denied, "no permission to use store folder " +
+                                                       folder.string() + " (mode " +
+                                                       octal(info.st_mode) + ")");
     }
 }
 

@@ -23,7 +23,14 @@ uint32_t guarded(Body&& body) noexcept {
     try {
         return body();
     } catch (const StoreError& error) {
-        return error.kind() == StoreError::Kind::NotFound ? TOKEN_ERR_REMOVED : TOKEN_ERR_DEVICE;
+        switch (error.kind()) {
+            case StoreError::Kind::NotFound:
+                return TOKEN_ERR_REMOVED;
+            case StoreError::Kind::Denied:
+                return TOKEN_ERR_ACCESS_DENIED;
+            default:
+                return TOKEN_ERR_DEVICE;
+        }
     } catch (...) {
         return kErrInternal;
     }

@@ -1,7 +1,12 @@
 // Token information record, key parameters and PIN login of the token service.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "contract/TokenService.h"
@@ -158,4 +163,61 @@ TEST_F(TokenServiceTest, SettingTheFirstPinClearsTheNeverSetState) {
 }
 
 }  // namespace
+}  // namespace ukeysim::testing
+
+namespace ukeysim::testing {
+namespace {
+
+// What the token service answers, as a user who owns the store and lacks a permission on
+// one of its folders; root bypasses permissions, so the call runs as another user.
+uint32_t SlotListAnswerWithoutPermission(const std::filesystem::path& store,
+                                         const std::filesystem::path& folder) {
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(store)) {
+            (void)!::lchown(entry.path().c_str(), kNobody, kNobody);
+        }
+        (void)!::chown(store.c_str(), kNobody, kNobody);
+    }
+    ::chmod(folder.c_str(), 0);
+    int answer[2];
+    if (::pipe(answer) != 0) {
+        return 0;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(10);
+        }
+        uint64_t slots[10] = {};
+        uint64_t count = 10;
+        const uint32_t rv = P11_TOKEN_GetSlotList(0, slots, &count);
+        (void)!::write(answer[1], &rv, sizeof rv);
+        ::_exit(0);
+    }
+    uint32_t rv = 0;
+    (void)!::read(answer[0], &rv, sizeof rv);
+    ::waitpid(child, nullptr, 0);
+    ::close(answer[0]);
+    ::close(answer[1]);
+    ::chmod(folder.c_str(), 0700);
+    if (root) {
+        (void)!::chown(folder.c_str(), 0, 0);
+    }
+    return rv;
+}
+
+}  // namespace
+
+TEST(TokenServicePermissions, AStoreFolderWithoutPermissionIsSaidToBeDenied) {
+    for (const char* sub : {"", "keys", "slots"}) {
+        SCOPED_TRACE(sub);
+        TempStore temp;
+        temp.createKey("k1");
+        const std::filesystem::path folder = temp.path() / sub;
+        EXPECT_EQ(SlotListAnswerWithoutPermission(temp.path(), folder), TOKEN_ERR_ACCESS_DENIED);
+    }
+}
+
 }  // namespace ukeysim::testing

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "MainWindowFixture.h"
+#include "contract/TokenService.h"
+#include "token/CMivraTokenList.h"
 
 namespace {
 
@@ -94,6 +96,15 @@ TEST_F(DeviceWatcherTest, AListedKeyWhoseFileIsDamagedLeavesTheBoxAtOnce) {
     pull("beta");
     WAIT_UNTIL(faultText().isEmpty());
     EXPECT_EQ(keyBox()->count(), 1);
+}
+
+TEST_F(DeviceWatcherTest, AStoreWithoutPermissionIsSaidSoNotBlamedOnOthers) {
+    ASSERT_NO_FATAL_FAILURE(openWindow(0));
+    CMivraTokenList list;
+    list.SetFault(0, TOKEN_ERR_ACCESS_DENIED);
+    const QString line = MivraToolsControllerProbe::keyListFaultText(*window, list);
+    EXPECT_TRUE(line.contains(QStringLiteral("lacks the permission"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("another user"))) << line.toStdString();
 }
 
 }  // namespace

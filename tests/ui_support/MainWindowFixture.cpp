@@ -9,6 +9,11 @@
 #include "token/CMivraPinpad.h"
 #include "ui/tree/SimpleTreeNode.h"
 
+QString MivraToolsControllerProbe::keyListFaultText(const MivraToolsController& window,
+                                                    const CMivraTokenList& list) {
+    return window.keyListFaultText(list);
+}
+
 const TreeNode& MivraToolsControllerProbe::rootNode(const MivraToolsController& window) {
     return *window.rootNode;
 }

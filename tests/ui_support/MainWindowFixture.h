@@ -40,6 +40,8 @@ class TreeNode;
 // Reaches the controller's inner state where no widget shows it.
 struct MivraToolsControllerProbe {
     static const TreeNode& rootNode(const MivraToolsController& window);
+    static QString keyListFaultText(const MivraToolsController& window,
+                                    const CMivraTokenList& list);
 };
 
 class MainWindowFixture : public testing::Test {

@@ -70,11 +70,14 @@ QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) cons
                               resultText(fault.result));
             continue;
         }
-        // The service's answer when its key store is refused says so.
-        lines << localized(fault.result == TOKEN_ERR_DEVICE
-                               ? XOV_KEY("STR_ID_KEYLIST_REFUSED_STORE")
-                               : XOV_KEY("STR_ID_KEYLIST_REFUSED"))
-                     .arg(resultText(fault.result));
+        // The service's answers about its key store say which problem it has.
+        const char* key = XOV_KEY("STR_ID_KEYLIST_REFUSED");
+        if (fault.result == TOKEN_ERR_DEVICE) {
+            key = XOV_KEY("STR_ID_KEYLIST_REFUSED_STORE");
+        } else if (fault.result == TOKEN_ERR_ACCESS_DENIED) {
+            key = XOV_KEY("STR_ID_KEYLIST_DENIED_STORE");
+        }
+        lines << localized(key).arg(resultText(fault.result));
     }
     // A standard module without tokens is not an empty UKey slot: say why (no reader
     // service, no reader, no card, no slot) and, where it is the module, which one.
