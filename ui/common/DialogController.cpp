@@ -40,12 +40,17 @@ void DialogController::awakeFromNib() {
 }
 
 quint64 DialogController::runModalDialog() {
+    if (m_running) {
+        return 0;
+    }
     QDialog* dialog = window();
     m_dialogReturn = 0;
     dialog->setWindowModality(Qt::ApplicationModal);
     bringToFront();
     focusInitialControl();
+    m_running = true;
     dialog->exec();
+    m_running = false;
     if (!m_window.isNull()) {
         m_window->hide();
     }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 #include "ui/common/SlotBoundDialog.h"
 
@@ -32,8 +33,20 @@ public:
     QDialog* window();
     bool isWindowLoaded() const { return !m_window.isNull(); }
 
-    // Runs the dialog in its own modal session; returns dialogReturn when it closed.
+    // Runs the dialog in its own modal session; returns dialogReturn when it closed. Asked
+    // again while its session runs, answers 0 at once.
     quint64 runModalDialog();
+    bool isRunning() const { return m_running; }
+    // A new controller in `slot`, unless the one there runs its modal session: that one is
+    // never destroyed under its own loop. False, with the slot as it was, when it runs.
+    template <typename Controller>
+    static bool renew(std::unique_ptr<Controller>& slot, QWidget* parentWindow) {
+        if (slot && slot->isRunning()) {
+            return false;
+        }
+        slot = std::make_unique<Controller>(parentWindow);
+        return true;
+    }
     // Shows the window without a modal session.
     void runNoModalDialog();
     // OK: dialogReturn 1, then closeDialog.
@@ -86,4 +99,5 @@ private:
     QString m_lang;
     uint32_t m_slotID = 0;
     quint64 m_dialogReturn = 0;
+    bool m_running = false;
 };

@@ -209,26 +209,32 @@ void MivraToolsController::connectActions() {
     }
     for (QPushButton* pinButton : {m_ui->mBtnVerifyPin, m_ui->mBtnChangePin}) {
         connect(pinButton, &QPushButton::clicked, this,
-                [this, pinButton] { pinButtonClicked(pinButton); });
+                m_operations.guard([this, pinButton] { pinButtonClicked(pinButton); }));
     }
-    connect(m_ui->mBtnViewCert, &QPushButton::clicked, this, &MivraToolsController::btnViewCert);
-    connect(m_ui->mBtnDeleteCert, &QPushButton::clicked, this,
-            &MivraToolsController::btnDeleteCert);
     connect(m_ui->certTableView, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& index) { CertDoubleClick(index.row()); });
-    new RowOpenKeys(m_ui->certTableView, [this](int row) { CertDoubleClick(row); });
-    connect(m_ui->mBtnChangeLabel, &QPushButton::clicked, this,
-            &MivraToolsController::btnChangeLabel);
-    connect(m_ui->mBtnViewKeyInfo, &QPushButton::clicked, this,
-            &MivraToolsController::btnViewKeyInfo);
-    connect(m_ui->mBtnClearKeyInfo, &QPushButton::clicked, this,
-            &MivraToolsController::btnClearKeyInfo);
-    connect(m_ui->mBtnWebLogin, &QPushButton::clicked, this, &MivraToolsController::btnWebLogin);
-    connect(m_ui->mBtnSystemInfo, &QPushButton::clicked, this,
-            &MivraToolsController::btnSystemInfo);
-    connect(m_ui->mBtnRefresh, &QPushButton::clicked, this, &MivraToolsController::btnRefresh);
-    connect(m_ui->mBtnRepair, &QPushButton::clicked, this, &MivraToolsController::btnRepair);
-    connect(m_ui->mBtnLogoutSys, &QPushButton::clicked, this, &MivraToolsController::btnLogoutSys);
+            [this](const QModelIndex& index) {
+                m_operations.run([this, row = index.row()] { CertDoubleClick(row); });
+            });
+    new RowOpenKeys(m_ui->certTableView,
+                    [this](int row) { m_operations.run([this, row] { CertDoubleClick(row); }); });
+    const std::pair<QPushButton*, void (MivraToolsController::*)()> operations[] = {
+        {m_ui->mBtnViewCert, &MivraToolsController::btnViewCert},
+        {m_ui->mBtnDeleteCert, &MivraToolsController::btnDeleteCert},
+        {m_ui->mBtnChangeLabel, &MivraToolsController::btnChangeLabel},
+        {m_ui->mBtnViewKeyInfo, &MivraToolsController::btnViewKeyInfo},
+        {m_ui->mBtnClearKeyInfo, &MivraToolsController::btnClearKeyInfo},
+        {m_ui->mBtnWebLogin, &MivraToolsController::btnWebLogin},
+        {m_ui->mBtnSystemInfo, &MivraToolsController::btnSystemInfo},
+        {m_ui->mBtnRefresh, &MivraToolsController::btnRefresh},
+        {m_ui->mBtnRepair, &MivraToolsController::btnRepair},
+        {m_ui->mBtnLogoutSys, &MivraToolsController::btnLogoutSys},
+        {m_ui->mBtnInit, &MivraToolsController::btnInitPin},
+        {m_ui->mBtnSysCheck, &MivraToolsController::btnSysCheck},
+    };
+    for (const auto& [button, action] : operations) {
+        connect(button, &QPushButton::clicked, this,
+                m_operations.guard([this, action = action] { (this->*action)(); }));
+    }
     connectCheckActions();
 }
 

@@ -23,6 +23,7 @@
 #include "cert/X509Ptr.h"
 #include "ui/common/BackgroundQueue.h"
 #include "ui/common/KeyOperationContext.h"
+#include "ui/common/OperationGate.h"
 #include "ui/common/SlotDialogRegistry.h"
 #include "ui/ops/ChangeLabelOperation.h"
 #include "ui/ops/ChangePinOperation.h"
@@ -267,6 +268,8 @@ private:
     bool m_changeButtonSetsPin = false;
     // While list work runs on the main thread, a control it disables keeps the focus.
     bool m_listWorkHoldsFocus = false;
+    // Every operation a control starts goes through it.
+    OperationGate m_operations;
     const char* m_startNoteKey = nullptr;
     QString m_startNoteArgument;
     bool m_listReading = false;

@@ -23,8 +23,6 @@ constexpr std::time_t kLongestWaitSeconds = 24 * 60 * 60;
 }  // namespace
 
 void MivraToolsController::connectCheckActions() {
-    connect(m_ui->mBtnInit, &QPushButton::clicked, this, &MivraToolsController::btnInitPin);
-    connect(m_ui->mBtnSysCheck, &QPushButton::clicked, this, &MivraToolsController::btnSysCheck);
     m_markTimer = new QTimer(this);
     m_markTimer->setSingleShot(true);
     m_markTimer->setTimerType(Qt::PreciseTimer);

@@ -46,7 +46,9 @@ void ChangeLabelOperation::btnChangeLabel() {
     if (!key) {
         return;
     }
-    mChangeLableWindow = std::make_unique<ChangeLabelController>(m_context.dialogParent());
+    if (!DialogController::renew(mChangeLableWindow, m_context.dialogParent())) {
+        return;
+    }
     mChangeLableWindow->closeWhenKeyPulled(m_context.slotDialogs());
     mChangeLableWindow->initParam(lang, slotID, key->label, key->name);
     if (mChangeLableWindow->runModalDialog() != 1) {

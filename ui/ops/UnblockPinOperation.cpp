@@ -112,7 +112,9 @@ void UnblockPinOperation::run(uint32_t slotID, Purpose purpose) {
         message.show(texts.officerBlocked, PadMessage::Look::Warning);
         return;
     }
-    m_dialog = std::make_unique<UnblockPinController>(m_context.dialogParent());
+    if (!DialogController::renew(m_dialog, m_context.dialogParent())) {
+        return;
+    }
     m_dialog->closeWhenKeyPulled(m_context.slotDialogs());
     m_dialog->initParam(lang, slotID, key->facts, purpose,
                         [&key](const QByteArray& officerPin, const QByteArray& newPin) {

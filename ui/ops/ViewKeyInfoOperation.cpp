@@ -59,7 +59,9 @@ void ViewKeyInfoOperation::btnViewKeyInfo() {
     const _TOKEN_P11INTO& info = item->GetTokenInfo()->m_devConfig.appInfoRW.p11Info;
     const QString lang = m_context.lang();
 
-    mViewKeyInfoController = std::make_unique<ViewKeyInfoController>(m_context.dialogParent());
+    if (!DialogController::renew(mViewKeyInfoController, m_context.dialogParent())) {
+        return;
+    }
     mViewKeyInfoController->closeWhenKeyPulled(m_context.slotDialogs());
     mViewKeyInfoController->initParam(
         lang, slotID, KeyDescription::of(*item->GetTokenInfo(), lang), label,

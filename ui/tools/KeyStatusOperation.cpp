@@ -61,7 +61,9 @@ void KeyStatusOperation::btnSysCheck() {
         return;
     }
     const QString lang = m_context.lang();
-    m_window = std::make_unique<KeyStatusWindowController>(m_context.dialogParent());
+    if (!DialogController::renew(m_window, m_context.dialogParent())) {
+        return;
+    }
     m_window->closeWhenKeyPulled(m_context.slotDialogs());
     m_window->initParam(
         lang, slotID, key->name,

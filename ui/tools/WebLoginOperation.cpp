@@ -38,7 +38,9 @@ void WebLoginOperation::btnWebLogin() {
     }
     const char webFlag = item->GetTokenInfo()->m_devConfig.appInfoRW.config.bQuickLogin;
     const QString lang = m_context.lang();
-    mOpenWebWindowController = std::make_unique<OpenWebWindowController>(m_context.dialogParent());
+    if (!DialogController::renew(mOpenWebWindowController, m_context.dialogParent())) {
+        return;
+    }
     mOpenWebWindowController->initParam(lang, webFlag);
     if (mOpenWebWindowController->runModalDialog() != 1) {
         mOpenWebWindowController.reset();
