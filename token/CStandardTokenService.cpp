@@ -94,6 +94,7 @@ uint32_t CStandardTokenService::ContextInit() {
 void CStandardTokenService::StartWaiter(CK_FUNCTION_LIST_PTR module) {
     CK_SLOT_ID slot = 0;
     const CK_RV rv = module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr);
+    m_signals->bNoSlotEvents = m_signals->bNoSlotEvents || rv == CKR_FUNCTION_NOT_SUPPORTED;
     if (rv == CKR_OK || rv == CKR_NO_EVENT) {
         // An event the probe took is read as a change, so that none is lost.
         m_signals->bSlotEvent = rv == CKR_OK;
@@ -119,6 +120,7 @@ void CStandardTokenService::ModuleWaiter(CK_FUNCTION_LIST_PTR module,
                 // A module that cannot wait after all (no reader service, for one) is polled.
                 shared->bBlockingWait = rv == CKR_OK;
             }
+            shared->bNoSlotEvents = shared->bNoSlotEvents || rv == CKR_FUNCTION_NOT_SUPPORTED;
         }
         shared->wake.notify_all();
         if (rv != CKR_OK || !current) {
@@ -219,6 +221,9 @@ uint32_t CStandardTokenService::GetTokenInfo(uint32_t slotID, _S_DEV_CONFIG* rec
         return TOKEN_ERR_REMOVED;
     }
     FillRecord(info, record);
+    if (!m_writeCheck.TakesWrites(module, s_p11Load.ModuleSlot(slotID), info)) {
+        record->appInfoRW.p11Info.flags |= CKF_WRITE_PROTECTED;
+    }
     return 0;
 }
 
@@ -406,7 +411,14 @@ uint32_t CStandardTokenService::Reinitialise() {
     return static_cast<uint32_t>(rv);
 }
 
-bool CStandardTokenService::Supports(Feature /*feature*/) const {
+bool CStandardTokenService::Supports(Feature feature) const {
+    // A module that knows slot events is taken to announce its new tokens with them, also
+    // while it cannot wait (no reader service); one without them may show only the tokens it
+    // had at its initialisation (SoftHSM2). Known once its waiter first answered.
+    if (feature == Feature::AnnouncesNewTokens) {
+        std::lock_guard guard(m_signals->lock);
+        return !m_signals->bNoSlotEvents;
+    }
     // A standard token changes its label only when erased, has no quick-login setting, tells
     // no count of PIN tries and takes its first user PIN from its officer (C_InitPIN).
     return false;

@@ -5,6 +5,9 @@
 // that few are, that one is, or that none is: the record's tries say so with the marks of
 // ITokenService, never with a made-up count.
 //
+// A token that refuses writing sessions is described as write-protected (CKF_WRITE_PROTECTED
+// in the record), as one that says so itself.
+//
 // Slot ids of the module start at 0, which the key model reserves for "no key": the model
 // sees every module slot id plus kSlotBase.
 #pragma once
@@ -20,6 +23,7 @@
 #include <string>
 
 #include "contract/Pkcs11.h"
+#include "token/CP11WriteCheck.h"
 #include "token/ITokenService.h"
 
 class CStandardTokenService final : public ITokenService {
@@ -79,6 +83,9 @@ private:
         std::deque<_S_EVENT_INFO> pending;
         bool bSlotEvent = false;
         bool bBlockingWait = false;
+        // The module answered CKR_FUNCTION_NOT_SUPPORTED to a slot wait (SoftHSM2 to the
+        // blocking one only); it stays so.
+        bool bNoSlotEvents = false;
         // The waiter that speaks for the module now; one of an earlier initialisation ends
         // without a word.
         uint64_t waiter = 0;
@@ -96,4 +103,5 @@ private:
     Tokens m_known;                             // under m_signals->lock
     std::atomic<uint64_t> m_emptyListSlots{0};  // SlotCounts: withToken << 32 | slots
     bool m_bKnown = false;
+    CP11WriteCheck m_writeCheck;
 };

@@ -14,7 +14,15 @@ class ITokenService {
 public:
     // What a service may not be able to do on its keys. UserSetsFirstPin: a key without a
     // PIN takes its first one from the user; otherwise only its officer sets it.
-    enum class Feature { ChangeLabel, QuickLogin, PinTriesCount, UserSetsFirstPin };
+    // AnnouncesNewTokens: a token added without a plug (one a software module makes) is
+    // seen without a Refresh.
+    enum class Feature {
+        ChangeLabel,
+        QuickLogin,
+        PinTriesCount,
+        UserSetsFirstPin,
+        AnnouncesNewTokens
+    };
 
     // Tries of _TOKEN_PINATTR::bRemainTries from a service without PinTriesCount: besides 0
     // (blocked) and 1 (last try), few left, or not reported.

@@ -6,6 +6,8 @@
 //   UKEY_P11WRAP_MODULE     the module every call goes to (required)
 //   UKEY_P11WRAP_CANT_LOCK  "1": C_Initialize asking for the system's locks is answered
 //                           CKR_CANT_LOCK, as by a module without them
+//   UKEY_P11WRAP_READ_ONLY  "1": writing sessions are answered CKR_TOKEN_WRITE_PROTECTED, as
+//                           by a module over a store it may not write
 //
 // Every refusal writes one line "p11wrap: ..." on standard error and is counted;
 // UKeyP11Wrap_Refusals() tells the count, UKeyP11Wrap_Waiting() the threads in a slot wait. Further
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <tuple>
 
 #include "tests/p11wrap/StrictRules.h"
 #include "token/P11Forwarding.h"
@@ -53,6 +56,13 @@ CK_RV CannotLock(CK_VOID_PTR args) {
                : CKR_OK;
 }
 
+// A module that refuses writing sessions, where the test asks for one.
+CK_RV ReadOnly(CK_FLAGS flags) {
+    return (flags & CKF_RW_SESSION) != 0 && Flag("UKEY_P11WRAP_READ_ONLY")
+               ? CKR_TOKEN_WRITE_PROTECTED
+               : CKR_OK;
+}
+
 struct WrapHooks {
     static CK_RV GetFunctionList(CK_FUNCTION_LIST_PTR_PTR list);
 
@@ -61,6 +71,11 @@ struct WrapHooks {
         constexpr StrictRules::Kind kind = KindOf<Member>();
         if constexpr (kind == StrictRules::Kind::Initialize) {
             if (CK_RV rv = CannotLock(args...)) {
+                return rv;
+            }
+        }
+        if constexpr (kSameP11Function<Member, &CK_FUNCTION_LIST::C_OpenSession>) {
+            if (CK_RV rv = ReadOnly(std::get<1>(std::tuple(args...)))) {
                 return rv;
             }
         }

@@ -191,6 +191,19 @@ TEST_F(StandardTokenServiceTest, StrayPairGoesOnlyWithTheLoginThatShowsItsPrivat
     EXPECT_FALSE(key(*list, "alpha")->GetTokenInfo()->m_bNeedClear);
 }
 
+TEST_F(StandardTokenServiceTest, ATokenThatRefusesWritingSessionsIsWriteProtected) {
+    const uint32_t slot = slotOf("alpha");
+    for (const bool readOnly : {false, true}) {
+        setenv("UKEY_P11WRAP_READ_ONLY", readOnly ? "1" : "0", 1);
+        // A service of its own, which has not yet learnt the token's answer.
+        CStandardTokenService fresh(SoftHsmTokens::kModule);
+        _S_DEV_CONFIG record = {};
+        ASSERT_EQ(fresh.GetTokenInfo(slot, &record), 0u);
+        EXPECT_EQ((record.appInfoRW.p11Info.flags & CKF_WRITE_PROTECTED) != 0, readOnly);
+    }
+    unsetenv("UKEY_P11WRAP_READ_ONLY");
+}
+
 TEST_F(StandardTokenServiceTest, WhatAStandardTokenCannotDoIsRefused) {
     EXPECT_FALSE(service.Supports(ITokenService::Feature::ChangeLabel));
     EXPECT_FALSE(service.Supports(ITokenService::Feature::QuickLogin));

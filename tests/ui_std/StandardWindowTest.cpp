@@ -49,6 +49,10 @@ protected:
         QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
         WAIT_UNTIL(keyBox()->count() == keys);
     }
+    QString statusLine() const {
+        const auto* label = window->findChild<QLabel*>(QStringLiteral("lblKeyListFault"));
+        return label != nullptr ? label->text() : QString();
+    }
     static std::string alphaObjects() {
         return SoftHsmTokens::clientObjects("alpha", SoftHsmTokens::kUserPin);
     }
@@ -62,7 +66,12 @@ TEST_F(StandardWindowTest, ShowsTheTokensCertificatesAndWhatCannotBeDone) {
     EXPECT_FALSE(button("mBtnChangeLabel")->isEnabled());
     EXPECT_EQ(button("mBtnChangeLabel")->toolTip(), text("Unsupported_ChangeLabel"));
     EXPECT_TRUE(button("mBtnClearKeyInfo")->isEnabled());
+    EXPECT_TRUE(button("mBtnClearKeyInfo")->toolTip().isEmpty());
     EXPECT_EQ(pinState(), text("PinState_Set"));
+    // SoftHSM2 knows no slot events: a token made meanwhile shows only after Refresh. The
+    // service learns it as the watch starts, which a list shown afterwards says.
+    QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+    WAIT_UNTIL(statusLine() == text("KeyList_RefreshForNewTokens"));
     const QString about = child<QLabel>("aboutTokenService")->text();
     EXPECT_TRUE(about.contains(QLatin1String(SoftHsmTokens::kModule))) << about.toStdString();
 }

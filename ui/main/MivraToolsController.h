@@ -176,6 +176,9 @@ private:
     // The unblock and status check buttons: their actions and rules.
     void connectCheckActions();
     void setCheckButtonsEnabled();
+    // Disables, with the reason as tool tip, what the chosen token's flags forbid
+    // (TokenLimits); called after every rule that enables those buttons.
+    void applyTokenLimits();
     // The table's validity marks follow the clock: a timer to the next moment a shown
     // certificate's mark changes repaints the rows then.
     void scheduleMarkChange();

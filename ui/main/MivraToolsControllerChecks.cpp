@@ -36,6 +36,7 @@ void MivraToolsController::setCheckButtonsEnabled() {
     m_ui->mBtnSysCheck->setEnabled(item != nullptr);
     m_ui->mBtnInit->setEnabled(item &&
                                UnblockPinOperation::canUnblock(item->GetTokenInfo()->m_devConfig));
+    applyTokenLimits();
 }
 
 void MivraToolsController::scheduleMarkChange() {

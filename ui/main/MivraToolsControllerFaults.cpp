@@ -88,5 +88,9 @@ QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) cons
         lines << (reason.namesModule ? line.arg(QString::fromStdString(service.ModulePath()))
                                      : line);
     }
+    // A module that is polled may show only the tokens it had when it was initialised.
+    if (service.IsStandard() && !service.Supports(ITokenService::Feature::AnnouncesNewTokens)) {
+        lines << localized(XOV_KEY("KeyList_RefreshForNewTokens"));
+    }
     return lines.join(QLatin1Char('\n'));
 }

@@ -198,6 +198,7 @@ void MivraToolsController::tableViewSelectionIsChanging() {
     m_ui->mBtnDeleteCert->setToolTip(
         deletable ? QString()
                   : TokenWords::localizedStringForKey(QStringLiteral("Delete_Last_Cert"), _lang));
+    applyTokenLimits();
 }
 
 void MivraToolsController::tabView(int index) {
@@ -217,6 +218,7 @@ void MivraToolsController::tabView(int index) {
     }
     if (const TokenItem item = selectedTokenItem(); item && item->GetTokenInfo()->m_bNeedClear) {
         m_ui->mBtnClearKeyInfo->setEnabled(true);
+        applyTokenLimits();
     }
 }
 

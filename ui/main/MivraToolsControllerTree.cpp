@@ -14,6 +14,7 @@
 #include "ui/common/TokenWords.h"
 #include "ui/main/ComboBoxDataSource.h"
 #include "ui/main/MivraToolsController.h"
+#include "ui/main/TokenLimits.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tree/SimpleNodeData.h"
 #include "ui/tree/SimpleTreeNode.h"
@@ -230,7 +231,8 @@ void MivraToolsController::showKeyBoxHint() {
 void MivraToolsController::queueSetPinIfNeeded() {
     m_setPinPrompt.forgetKeysNotListed();
     const TokenItem item = selectedTokenItem();
-    if (item && item->GetTokenInfo()->m_devConfig.userPinAttr.bNeverSet == 1) {
+    if (item && item->GetTokenInfo()->m_devConfig.userPinAttr.bNeverSet == 1 &&
+        TokenLimits(item->GetTokenInfo()->m_devConfig).usesPin()) {
         QMetaObject::invokeMethod(
             this, [this] { m_setPinPrompt.askAfterDisplay(); }, Qt::QueuedConnection);
     }

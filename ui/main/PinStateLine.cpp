@@ -4,6 +4,7 @@
 #include "contract/XOVLocalized.h"
 #include "ui/common/PinTriesText.h"
 #include "ui/common/TokenWords.h"
+#include "ui/main/TokenLimits.h"
 
 namespace {
 
@@ -15,6 +16,10 @@ constexpr uint8_t kFewTries = 2;
 PinStateLine::PinStateLine(const _S_DEV_CONFIG& config, const QString& lang) {
     const uint8_t tries = config.userPinAttr.bRemainTries;
     const bool mustChange = (config.appInfoRW.p11Info.flags & CKF_USER_PIN_TO_BE_CHANGED) != 0;
+    if (!TokenLimits(config).usesPin()) {
+        m_text = TokenWords::localizedStringForKey(QStringLiteral("PinState_NotNeeded"), lang);
+        return;
+    }
     if (config.userPinAttr.bNeverSet == 1) {
         m_text = TokenWords::localizedStringForKey(QStringLiteral("PinState_NeverSet"), lang);
     } else if (tries == 0) {

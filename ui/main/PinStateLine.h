@@ -1,5 +1,5 @@
-// The chosen key's PIN state in one line of the key tab: never set, blocked, or the tries
-// left (with a must-change note); a warning when the PIN is blocked or nearly so.
+// The chosen key's PIN state in one line of the key tab: none needed, never set, blocked, or
+// the tries left (with a must-change note); a warning when the PIN is blocked or nearly so.
 #pragma once
 
 #include <QString>
