@@ -262,7 +262,8 @@ void StrictRules::After(P11Call<&CK_FUNCTION_LIST::C_Login>, CK_RV rv, CK_SESSIO
 void StrictRules::After(P11Call<&CK_FUNCTION_LIST::C_Logout>, CK_RV rv, CK_SESSION_HANDLE handle) {
     std::lock_guard guard(m_lock);
     Session session = {};
-    if (rv == CKR_OK && Find(handle, &session)) {
+    // Not logged in: the login ended without a logout, as when its card left the reader.
+    if ((rv == CKR_OK || rv == CKR_USER_NOT_LOGGED_IN) && Find(handle, &session)) {
         m_logins.erase(session.slot);
     }
 }
