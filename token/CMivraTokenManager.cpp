@@ -365,7 +365,15 @@ CMivraTokenManager::StandardObjects CMivraTokenManager::ListKeys(CP11Inter& inte
 
 void CMivraTokenManager::LoadStandardEntries(CMivraTokenItem* pItem, CP11Inter& inter) {
     StandardObjects certs;
-    if (inter.ListStandardObjects(CKO_CERTIFICATE, &certs) != 0) {
+    uint32_t rv = inter.ListStandardObjects(CKO_CERTIFICATE, &certs);
+    // A module that sees a changed card only now closes the sessions it had, the one just
+    // opened too (OpenSC does, in its wait for slot events): once more on a new session.
+    if ((rv == CKR_SESSION_HANDLE_INVALID || rv == CKR_SESSION_CLOSED) &&
+        inter.OpenSession(pItem->GetSlotID()) == 0) {
+        certs.clear();
+        rv = inter.ListStandardObjects(CKO_CERTIFICATE, &certs);
+    }
+    if (rv != 0) {
         return;
     }
     const StandardObjects keys = ListKeys(inter);
