@@ -38,7 +38,7 @@ void VerifyPinOperation::btnVerifyPin() {
         m_context.refreshUKey(slotID);
         return;
     }
-    report(result, slotID, message);
+    report(result, slotID, entry->config(), message);
 }
 
 void VerifyPinOperation::refreshIfPinChanged(uint32_t slotID) {
@@ -53,12 +53,16 @@ void VerifyPinOperation::refreshIfPinChanged(uint32_t slotID) {
     }
 }
 
-void VerifyPinOperation::report(uint32_t result, uint32_t slotID, PadMessage& message) {
+void VerifyPinOperation::report(uint32_t result, uint32_t slotID, const _S_DEV_CONFIG& config,
+                                PadMessage& message) {
     if (result == 0) {
         message.show(XOV_KEY("STR_ID_VERIFYPIN"), XOV_KEY("STR_ID_SUCCESS"),
                      PadMessage::Join::Blank);
     } else if (message.showWrongPin(result)) {
         // Said with the tries left.
+    } else if (result == TOKEN_ERR_PIN_BLOCKED || result == TOKEN_ERR_PIN_LOCKED) {
+        // A standard token's answer to the wrong PIN that used its last try.
+        message.showPinBlocked(config);
     } else if (result == TOKEN_ERR_CANCELLED) {
         return;
     } else if (result == TOKEN_ERR_DEVICE) {

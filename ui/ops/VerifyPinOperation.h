@@ -16,7 +16,7 @@ public:
 private:
     // A verification that cleared the must-change flag reloads the key.
     void refreshIfPinChanged(uint32_t slotID);
-    void report(uint32_t result, uint32_t slotID, PadMessage& message);
+    void report(uint32_t result, uint32_t slotID, const _S_DEV_CONFIG& config, PadMessage& message);
 
     KeyOperationContext& m_context;
 };
