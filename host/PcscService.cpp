@@ -1,48 +1,55 @@
 #include "host/PcscService.h"
 
+#include <PCSC/winscard.h>
 #include <dlfcn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
 constexpr const char* kClientLibrary = "libpcsclite.so.1";
-constexpr const char* kDefaultSocket = "/run/pcscd/pcscd.comm";
+
+// The client library a module loaded, for as long as the object lives.
+class LoadedClient {
+public:
+    LoadedClient() : m_library(dlopen(kClientLibrary, RTLD_LAZY | RTLD_NOLOAD)) {}
+    LoadedClient(const LoadedClient&) = delete;
+    LoadedClient& operator=(const LoadedClient&) = delete;
+    ~LoadedClient() {
+        if (m_library != nullptr) {
+            dlclose(m_library);
+        }
+    }
+    bool loaded() const { return m_library != nullptr; }
+    template <typename Function>
+    Function* entry(const char* name) const {
+        return m_library != nullptr ? reinterpret_cast<Function*>(dlsym(m_library, name)) : nullptr;
+    }
+
+private:
+    void* m_library;
+};
 
 }  // namespace
 
 bool PcscService::UsedHere() {
-    void* library = dlopen(kClientLibrary, RTLD_LAZY | RTLD_NOLOAD);
-    if (library == nullptr) {
-        return false;
-    }
-    dlclose(library);
-    return true;
+    return LoadedClient().loaded();
 }
 
-bool PcscService::Reachable() {
-    const std::string path = SocketPath();
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) {
-        return false;
+PcscService::Readers PcscService::Connected() {
+    const LoadedClient client;
+    auto* establish = client.entry<decltype(SCardEstablishContext)>("SCardEstablishContext");
+    auto* list = client.entry<decltype(SCardListReaders)>("SCardListReaders");
+    auto* release = client.entry<decltype(SCardReleaseContext)>("SCardReleaseContext");
+    SCARDCONTEXT context = 0;
+    if (establish == nullptr || list == nullptr || release == nullptr ||
+        establish(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) {
+        return Readers::NoService;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) {
-        return false;
+    // Only the length of the names: an empty list is its terminating NUL alone.
+    DWORD length = 0;
+    const LONG rv = list(context, nullptr, nullptr, &length);
+    (void)release(context);
+    if (rv == SCARD_E_NO_SERVICE) {
+        return Readers::NoService;
     }
-    const bool answered =
-        connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(probe);
-    return answered;
-}
-
-std::string PcscService::SocketPath() {
-    const char* chosen = std::getenv("PCSCLITE_CSOCK_NAME");
-    return chosen != nullptr && *chosen != '\0' ? chosen : kDefaultSocket;
+    return rv == SCARD_S_SUCCESS && length > 1 ? Readers::Some : Readers::None;
 }

@@ -1,18 +1,15 @@
-// The PC/SC service (pcscd) as its client library finds it: whether a module loaded into
-// this process reads its cards through it, and whether the service answers at its socket.
+// The PC/SC service (pcscd) as a module of this process sees it, asked through the PC/SC
+// client library that module loaded; the tool itself does not load it.
 #pragma once
-
-#include <string>
 
 class PcscService {
 public:
     PcscService() = delete;
 
+    enum class Readers { NoService, None, Some };
+
     // The PC/SC client library is loaded: a module of this process reads cards through it.
     static bool UsedHere();
-    // Something listens at the service's socket (with socket activation, the service then
-    // starts).
-    static bool Reachable();
-    // PCSCLITE_CSOCK_NAME where set, as the client library takes it, else the service's own.
-    static std::string SocketPath();
+    // Whether the service answers, and shows a card reader; NoService without the library.
+    static Readers Connected();
 };

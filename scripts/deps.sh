@@ -21,6 +21,8 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev lld opensc softhsm2 ca-cer
 # A smart card for OpenSC's tests: pcscd with vsmartcard's virtual reader driver, and python3
 # for the virtual card in that reader (tests/card_fixture).
 test_pkgs+=(pcscd vsmartcard-vpcd python3)
+# "No token found" asks the PC/SC service through the client library a module loaded.
+build_pkgs+=(libpcsclite-dev)
 # The browser set-up writes NSS databases through NSS's own library.
 build_pkgs+=(libnss3-dev)
 # Real browsers log in with the key under Xvfb; xdotool types the PIN into their prompt,

@@ -8,13 +8,18 @@ NoTokenReason::Text NoTokenReason::Of(const ITokenService& service) {
     if (counts.withToken > 0) {
         return {XOV_KEY("KeyList_NoToken"), true};
     }
-    if (counts.all > 0) {
-        return {XOV_KEY("KeyList_NoToken_InsertCard"), false};
+    // A module that reads cards through PC/SC: what the service shows (OpenSC keeps the
+    // slots of readers that have gone).
+    if (PcscService::UsedHere()) {
+        switch (PcscService::Connected()) {
+            case PcscService::Readers::NoService:
+                return {XOV_KEY("KeyList_NoToken_NoService"), false};
+            case PcscService::Readers::None:
+                return {XOV_KEY("KeyList_NoToken_NoReader"), false};
+            case PcscService::Readers::Some:
+                return {XOV_KEY("KeyList_NoToken_InsertCard"), false};
+        }
     }
-    // A module that reads cards through PC/SC has a slot per reader.
-    if (!PcscService::UsedHere()) {
-        return {XOV_KEY("KeyList_NoToken_NoSlot"), true};
-    }
-    return PcscService::Reachable() ? Text{XOV_KEY("KeyList_NoToken_NoReader"), false}
-                                    : Text{XOV_KEY("KeyList_NoToken_NoService"), false};
+    return counts.all > 0 ? Text{XOV_KEY("KeyList_NoToken_InsertCard"), false}
+                          : Text{XOV_KEY("KeyList_NoToken_NoSlot"), true};
 }
