@@ -28,10 +28,11 @@ bool portFree(int port) {
     return bound;
 }
 
-// vpcd listens on two ports, one per reader it offers: a free port and the next one.
+// vpcd listens on two ports, one per reader it offers: a free port and the next one, below
+// the range the system hands out to outgoing connections.
 int freePortPair() {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const int port = 20000 + static_cast<int>(std::rand() % 20000);
+        const int port = 20000 + static_cast<int>(std::rand() % 12000);
         if (portFree(port) && portFree(port + 1)) {
             return port;
         }

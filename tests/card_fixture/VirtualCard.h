@@ -19,8 +19,9 @@ class VirtualCard {
 public:
     static constexpr const char* kUserPin = "123456";
     static constexpr const char* kAdminPin = "12345678";
-    // The certificate personalise.sh writes to the card, as pkcs11-tool shows its subject.
-    static constexpr const char* kSubject = "CN=Card Holder, O=Virtual Card";
+    // Common names of the certificates personalise.sh writes to the card, with their IDs.
+    static constexpr const char* kHolder = "Card Holder";          // 03, the authentication key's
+    static constexpr const char* kDecryption = "Card Decryption";  // 02
 
     static VirtualCard& shared();
 

@@ -107,7 +107,7 @@ class OpenPgpCard:
         if given != self.state["pins"][name].encode():
             tries[name] -= 1
             self.changed()
-            raise CardError(0x63C0 | tries[name] if tries[name] else 0x6983)
+            raise CardError(0x63C0 | tries[name])
         if tries[name] != TRIES:
             tries[name] = TRIES
             self.changed()

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "MainWindowFixture.h"
+#include "OpenScThroughWrapper.h"
 #include "VirtualCard.h"
 #include "contract/XOVLocalized.h"
-#include "token/CStandardTokenService.h"
 
 namespace {
 
@@ -24,9 +24,13 @@ class OpenScNoTokenWindowTest : public MainWindowFixture,
 protected:
     static void SetUpTestSuite() {
         VirtualCard::shared();  // points PC/SC's client at the fixture's socket
-        ITokenService::Use(std::make_unique<CStandardTokenService>(OPENSC_MODULE_PATH));
+        OpenScThroughWrapper::use();
     }
-    static void TearDownTestSuite() { VirtualCard::shared().stopService(); }
+    static void TearDownTestSuite() {
+        VirtualCard::shared().stopService();
+        EXPECT_EQ(OpenScThroughWrapper::refusals(), 0u)
+            << "see the wrapper's lines on standard error";
+    }
 
     void SetUp() override {
         VirtualCard& card = VirtualCard::shared();
@@ -41,14 +45,15 @@ protected:
     }
 };
 
-TEST_P(OpenScNoTokenWindowTest, TheStatusLineSaysWhy) {
+TEST_P(OpenScNoTokenWindowTest, TheStatusLineSaysWhyInEitherLanguage) {
     ASSERT_NO_FATAL_FAILURE(openWindow(0));
-    WAIT_UNTIL(statusLine() == text(GetParam().textKey));
-    for (const char* lang : {"2052", "1033"}) {
-        const QString expected = XOVLocalized::localizedStringForKey(
-            QLatin1String(GetParam().textKey), QLatin1String(lang));
-        EXPECT_FALSE(expected.isEmpty()) << lang;
-    }
+    WAIT_UNTIL(statusLine() == text(GetParam().textKey)) << statusLine().toStdString();
+    const QString chinese = QStringLiteral("2052");
+    auto* languages = child<QComboBox>("cboxLanguage");
+    choose(languages, static_cast<int>(
+                          XOVLocalized::languages(QStringLiteral("LanguageId")).indexOf(chinese)));
+    EXPECT_EQ(statusLine(),
+              XOVLocalized::localizedStringForKey(QLatin1String(GetParam().textKey), chinese));
 }
 
 INSTANTIATE_TEST_SUITE_P(
