@@ -125,9 +125,8 @@ TEST_F(SystemCheckTest, RefreshFromAnotherThreadShowsTheFirstKeyInItsLanguage) {
     std::thread([this] { window->RefreahSysInfo(); }).join();
     WAIT_UNTIL(rows(check).value(4).contains(QStringLiteral("SNlate")));
     EXPECT_EQ(row(check, 5, "STR_CHECK_LIST_ITEM5"),
-              QStringLiteral("SNlate") + QString(10, QLatin1Char(' ')) + QLatin1Char(' ') +
-                  text("Dlg_SysCheck_value1"))
-        << "the refresh keeps the serial's blanks";
+              QStringLiteral("SNlate") + QLatin1Char(' ') + text("Dlg_SysCheck_value1"))
+        << "the refresh shows the serial without the blanks that pad it";
     EXPECT_EQ(row(check, 4, "STR_CHECK_LIST_ITEM4"), QStringLiteral("6"));
 }
 

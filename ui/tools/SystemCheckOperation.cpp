@@ -20,7 +20,6 @@ namespace {
 // The PIN attribute answer: byte 2 holds the remaining tries.
 constexpr size_t kPinAttributeSize = 8;
 constexpr size_t kRemainTriesByte = 2;
-constexpr size_t kSerialNumberSize = 16;
 
 }  // namespace
 
@@ -88,15 +87,15 @@ void SystemCheckOperation::postRefresh() {
         center.postNotification(SysInfoWindowController::kSysInfoRefresh);
         return;
     }
-    const _S_DEV_CONFIG& config = list->begin()->GetTokenInfo()->m_devConfig;
-    const auto* serial = reinterpret_cast<const char*>(config.appInfoRW.p11Info.serialNumber);
-    center.postNotification(
-        SysInfoWindowController::kSysInfoRefresh,
-        {{SysInfoWindowController::kSysInfoSerial,
-          QString::fromUtf8(serial, static_cast<qsizetype>(qstrnlen(serial, kSerialNumberSize)))},
-         {SysInfoWindowController::kSysInfoLang, m_context.lang()},
-         {SysInfoWindowController::kSysInfoRemain,
-          static_cast<uint32_t>(config.userPinAttr.bRemainTries)}});
+    const CMivraTokenInfo& info = *list->begin()->GetTokenInfo();
+    const _S_DEV_CONFIG& config = info.m_devConfig;
+    // Without the blanks that pad the field, as everywhere else.
+    center.postNotification(SysInfoWindowController::kSysInfoRefresh,
+                            {{SysInfoWindowController::kSysInfoSerial,
+                              QString::fromUtf8(info.GetSerialNum().GetString())},
+                             {SysInfoWindowController::kSysInfoLang, m_context.lang()},
+                             {SysInfoWindowController::kSysInfoRemain,
+                              static_cast<uint32_t>(config.userPinAttr.bRemainTries)}});
 }
 
 QString SystemCheckOperation::diagnosticsReport() const {
