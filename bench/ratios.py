@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 
+import module_calls
 import startup_ratios
 
 PROGRAMS = ["bench/wex/wex_bench", "bench/cert/cert_bench", "bench/token/token_bench",
@@ -76,6 +77,10 @@ def main():
         for label, ours, ref, ratio in ratios(run(program, args.repetitions)):
             print(f"{label:52} {ours:12.1f} {ref:12.1f} {ratio:8.2f}x")
         print()
+    calls = module_calls.rows(root)
+    if calls:
+        found = True
+        module_calls.print_rows(calls)
     startup = startup_ratios.rows(root, args.startup_pairs)
     if startup:
         found = True

@@ -29,6 +29,12 @@ STORE = "bench/startup/startup_store"
 UKEYSIM = "sim/cli/ukeysim"
 PLUGINS = "bench/startup/plugins"
 MODULE = "lib/libQ5P11_ZEDA.so"
+WRAPPER = "lib/libp11wrap.so"
+SOFTHSM = ["/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so", "/usr/lib/softhsm/libsofthsm2.so"]
+SOFTHSM_SCRIPT = pathlib.Path(__file__).parent / "standard" / "softhsm_certs.sh"
+# A card as the wrapper plays it: its module reads the card at initialisation.
+SLOW_INIT_MS = 300
+SLOW_CALL_MS = 20
 # name, keys, certificates per key
 STORES = [("2 keys", 2, 1), ("10 keys x 5 certificates", 10, 5)]
 REFRESH_STORES = [("1 key", 1, 1), ("100 keys", 100, 1), ("one key with 500 certificates", 1, 500)]
@@ -107,26 +113,26 @@ class Bench:
             return json.load(open(out.name))
 
 
-def start_once(bench, store, mode, count):
+def start_once(bench, command, env):
     """Milliseconds from the start of the process to each mark, and memory in MB."""
-    command = [bench.program(TOOL)] if mode == "ours" else [bench.program(BARE), str(count)]
     start = time.monotonic_ns()
-    marks = bench.run_probed(command, bench.probed(store, mode, count))
+    marks = bench.run_probed(command, env)
     result = {key: (marks[key] - start) / 1e6 for key in ("mapped", "listPainted", "finished")}
     result.update(rss=marks["rssKb"] / 1024, pss=marks["pssKb"] / 1024,
                   cpu=marks["listPaintedCpu"] / 1e6)
     return result
 
 
-def paired(bench, store, keys, rows, pairs):
+def paired(bench, ours, bare, pairs):
     """Per measure: medians of ours and of the reference, and the median of the pairs'
-    ratios. The order within a pair alternates, so a drifting load favours neither."""
+    ratios. ours and bare are (command, environment). The order within a pair alternates,
+    so a drifting load favours neither."""
     samples = []
     for index in range(pairs):
-        order = [("ours", keys), ("bare", rows)]
+        order = [("ours", ours), ("bare", bare)]
         if index % 2:
             order.reverse()
-        runs = {mode: start_once(bench, store, mode, count) for mode, count in order}
+        runs = {mode: start_once(bench, *run) for mode, run in order}
         samples.append((runs["ours"], runs["bare"]))
     summary = {}
     for key in samples[0][0]:
@@ -134,6 +140,31 @@ def paired(bench, store, keys, rows, pairs):
                         statistics.median(b[key] for _, b in samples),
                         statistics.median(o[key] / b[key] for o, b in samples))
     return summary
+
+
+def store_pairs(bench, keys, certs, pairs):
+    """The tool on a store of `keys` keys against the bare window with a row a certificate."""
+    store = bench.store(keys, certs, keys)
+    return paired(bench, ([bench.program(TOOL)], bench.probed(store, "ours", keys)),
+                  ([bench.program(BARE), str(keys * certs)],
+                   bench.probed(store, "bare", keys * certs)), pairs)
+
+
+def slow_token_pairs(bench, pairs):
+    """The tool on a slow standard token (SoftHSM2 behind the wrapper playing a card)
+    against the bare window; None without SoftHSM2 or the wrapper."""
+    module = next((path for path in SOFTHSM if os.path.exists(path)), None)
+    wrapper = (bench.root / WRAPPER).resolve()
+    if module is None or not wrapper.exists():
+        return None
+    hsm = bench.work / "softhsm"
+    subprocess.run(["sh", str(SOFTHSM_SCRIPT), str(hsm), module, "2"], check=True,
+                   stdout=subprocess.DEVNULL)
+    env = dict(bench.probed("", "ours", 1), SOFTHSM2_CONF=str(hsm / "softhsm2.conf"),
+               UKEY_P11WRAP_MODULE=module, UKEY_P11WRAP_DELAY_INIT_MS=str(SLOW_INIT_MS),
+               UKEY_P11WRAP_DELAY_MS=str(SLOW_CALL_MS))
+    return paired(bench, ([bench.program(TOOL), "--module", str(wrapper)], env),
+                  ([bench.program(BARE), "2"], bench.probed("", "bare", 2)), pairs)
 
 
 def thread_cpu_ns(pid):
@@ -266,8 +297,7 @@ def rows(build_dir, pairs):
         table = []
         results = {}
         for name, keys, certs in STORES:
-            results[name] = paired(bench, bench.store(keys, certs, keys), keys, keys * certs,
-                                   pairs)
+            results[name] = store_pairs(bench, keys, certs, pairs)
         two, ten = results["2 keys"], results["10 keys x 5 certificates"]
         table.append(("start -> window mapped, 2 keys", *two["mapped"], "ms"))
         table.append(("start -> key list painted, 2 keys", *two["listPainted"], "ms"))
@@ -279,6 +309,11 @@ def rows(build_dir, pairs):
         table.append(("CPU time to key list painted, 10 keys x 5 certs", *ten["cpu"], "ms"))
         table.append(("resident memory idle (RSS), 2 keys", *two["rss"], "MB"))
         table.append(("resident memory idle (PSS), 2 keys", *two["pss"], "MB"))
+        slow = slow_token_pairs(bench, pairs)
+        if slow:
+            name = f"slow token ({SLOW_INIT_MS} ms to start, {SLOW_CALL_MS} ms a call)"
+            table.append((f"start -> window mapped, {name}", *slow["mapped"], "ms"))
+            table.append((f"start -> key list painted, {name}", *slow["listPainted"], "ms"))
         for name, keys, plugged, cycle in STORMS:
             cpu, latency = storm(bench, keys, plugged, cycle, STORM_EVENTS)
             # Against the goal, the table's only reference for it.

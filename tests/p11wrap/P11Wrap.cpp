@@ -8,18 +8,21 @@
 //                           CKR_CANT_LOCK, as by a module without them
 //   UKEY_P11WRAP_READ_ONLY  "1": writing sessions are answered CKR_TOKEN_WRITE_PROTECTED, as
 //                           by a module over a store it may not write
+//   the delays of a card (CallPace) and the call counts (CallCounts)
 //
 // Every refusal writes one line "p11wrap: ..." on standard error and is counted;
-// UKeyP11Wrap_Refusals() tells the count, UKeyP11Wrap_Waiting() the threads in a slot wait. Further
-// modes (delays, call counts) join Forward below beside the strict rules: the one forwarding list
-// serves them all.
+// UKeyP11Wrap_Refusals() tells the count, UKeyP11Wrap_Waiting() the threads in a slot wait. The
+// modes join Forward below beside the strict rules: the one forwarding list serves them all.
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <tuple>
 
+#include "tests/p11wrap/CallCounts.h"
+#include "tests/p11wrap/CallPace.h"
 #include "tests/p11wrap/StrictRules.h"
 #include "token/P11Forwarding.h"
 
@@ -28,6 +31,8 @@ namespace {
 CK_FUNCTION_LIST_PTR g_target = nullptr;
 CK_FUNCTION_LIST g_list = {};
 StrictRules g_strict;
+const CallPace g_pace;
+CallCounts g_counts;
 
 bool Flag(const char* name) {
     const char* value = std::getenv(name);
@@ -68,7 +73,19 @@ struct WrapHooks {
 
     template <auto Member, typename... Args>
     static CK_RV Forward(const char* name, Args... args) {
+        const auto start = std::chrono::steady_clock::now();
+        const CK_RV rv = Checked<Member>(name, args...);
+        g_counts.Add(name, std::chrono::steady_clock::now() - start);
+        if constexpr (KindOf<Member>() == StrictRules::Kind::Finalize) {
+            g_counts.Write();
+        }
+        return rv;
+    }
+
+    template <auto Member, typename... Args>
+    static CK_RV Checked(const char* name, Args... args) {
         constexpr StrictRules::Kind kind = KindOf<Member>();
+        g_pace.Wait(kind);
         if constexpr (kind == StrictRules::Kind::Initialize) {
             if (CK_RV rv = CannotLock(args...)) {
                 return rv;

@@ -139,6 +139,9 @@ void MivraToolsController::awakeFromNib() {
 
     connectActions();
     keepFocus();
+    // The first reload is under way: it gives them back once the keys are shown, so that
+    // nothing asks the token service while it starts.
+    setListButtonsEnabled(false, true);
     showListReading(true);
 }
 

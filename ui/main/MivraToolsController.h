@@ -201,7 +201,7 @@ private:
     void deviceRemoveCloseWindow(const QVariantMap& userInfo);
     void onMainThread(std::function<void()> work);
     void setListButtonsEnabled(bool enabled, bool withSystemInfo);
-    // The empty key box says that the keys are being read, until a reload has ended.
+    // The key box's hint says that the keys are being read, until a reload has ended.
     void showListReading(bool reading);
 
     // The status line that says why plugged keys are missing from the list; hidden when
@@ -231,7 +231,7 @@ private:
     void chooseKeyAfterDisplay();
     // Remembers the key of the node now chosen, or forgets the choice after a display.
     void rememberChosenKey();
-    // What the empty key box says: plug in a key, or choose one.
+    // What the empty key box says: the keys are being read, plug in a key, or choose one.
     void showKeyBoxHint();
     void queueSetPinIfNeeded();
     TokenItem selectedTokenItem() const;

@@ -113,7 +113,6 @@ void MivraToolsController::refreshUILanguage() {
     }
     showPinState();
     showKeyListFaults();
-    showListReading(m_listReading);
 
     retitleTabs();
     refreshAccessibleTexts();

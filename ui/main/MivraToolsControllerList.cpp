@@ -1,12 +1,10 @@
 // The list work: reloads, arrivals and removals of keys run on the thread pool, and their
 // redraws are queued on the main thread.
-#include <QComboBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <mutex>
 
-#include "contract/XOVLocalized.h"
 #include "token/CMivraTokenManager.h"
 #include "token/ITokenService.h"
 #include "ui/common/DeviceNotifications.h"
@@ -127,7 +125,5 @@ void MivraToolsController::setListButtonsEnabled(bool enabled, bool withSystemIn
 
 void MivraToolsController::showListReading(bool reading) {
     m_listReading = reading;
-    m_ui->cboxSelectedUkey->setPlaceholderText(
-        reading ? XOVLocalized::localizedStringForKey(QStringLiteral("KeyList_Reading"), _lang)
-                : QString());
+    showKeyBoxHint();
 }

@@ -222,10 +222,13 @@ void MivraToolsController::rememberChosenKey() {
 }
 
 void MivraToolsController::showKeyBoxHint() {
-    m_ui->cboxSelectedUkey->setPlaceholderText(TokenWords::localizedStringForKey(
-        rootNode->numberOfChildren() > 0 ? QStringLiteral("KeyBox_Choose")
-                                         : QStringLiteral("KeyBox_PlugIn"),
-        _lang));
+    QString key = QStringLiteral("KeyBox_PlugIn");
+    if (m_listReading) {
+        key = QStringLiteral("KeyList_Reading");
+    } else if (rootNode->numberOfChildren() > 0) {
+        key = QStringLiteral("KeyBox_Choose");
+    }
+    m_ui->cboxSelectedUkey->setPlaceholderText(TokenWords::localizedStringForKey(key, _lang));
 }
 
 void MivraToolsController::queueSetPinIfNeeded() {

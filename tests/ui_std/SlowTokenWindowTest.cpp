@@ -1,0 +1,106 @@
+// The window over a token that is slow to answer, as a card is: the strict wrapper holds the
+// module's initialisation until the test opens its gate (UKEY_P11WRAP_INIT_GATE). Meanwhile
+// the window is shown, says that it is reading the keys and answers input; the key list
+// fills once the token answers, at the start and after Refresh starts the module again.
+#include <QFile>
+#include <QKeyEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "KeyOpsFixture.h"
+#include "SoftHsmTokens.h"
+
+namespace {
+
+constexpr int kTokenCount = 2;
+
+class SlowTokenWindowTest : public KeyOpsFixture {
+protected:
+    SlowTokenWindowTest() {
+        // Read by the wrapper when the service first loads it, in this test.
+        setenv("UKEY_P11WRAP_INIT_GATE", m_gate.toLocal8Bit().constData(), 1);
+    }
+    ~SlowTokenWindowTest() override {
+        openGate();
+        {
+            std::lock_guard guard(m_lock);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_watchdog.join();
+    }
+
+    void openGate() {
+        QFile gate(m_gate);
+        (void)gate.open(QIODevice::WriteOnly);
+    }
+    void closeGate() { QFile::remove(m_gate); }
+    // The gate has not been opened by the watchdog: a window that waited for the module
+    // would have waited until then.
+    bool heldByTheTest() const { return !m_forced.load(); }
+
+    QTabWidget* tabs() const { return child<QTabWidget>("tabView"); }
+    // Input through the event loop, which only a window that is not waiting reaches.
+    void postNextTabKey() const {
+        QCoreApplication::postEvent(tabs()->tabBar(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier));
+    }
+    void expectAnswersWhileReading() {
+        EXPECT_EQ(keyBox()->count(), 0);
+        EXPECT_EQ(keyBox()->placeholderText(), text("KeyList_Reading"));
+        const int tab = tabs()->currentIndex();
+        postNextTabKey();
+        WAIT_UNTIL(tabs()->currentIndex() != tab);
+        EXPECT_TRUE(heldByTheTest());
+    }
+
+private:
+    const QTemporaryDir m_folder;
+    const QString m_gate = m_folder.filePath(QStringLiteral("gate"));
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_forced{false};
+    // Opens the gate if the test has not within its bound, so that a window waiting for the
+    // module fails the test rather than hanging it.
+    std::thread m_watchdog{[this] {
+        std::unique_lock lock(m_lock);
+        if (!m_wake.wait_for(lock, std::chrono::milliseconds(kTimeoutMs),
+                             [this] { return m_done; })) {
+            m_forced = true;
+            openGate();
+        }
+    }};
+};
+
+TEST_F(SlowTokenWindowTest, WindowAnswersWhileTheTokenStartsAndListsItsKeysOnceItAnswers) {
+    window = std::make_unique<MivraToolsController>();
+    window->showWindow();
+    WAIT_UNTIL(window->isVisible());
+    ASSERT_NO_FATAL_FAILURE(expectAnswersWhileReading());
+    EXPECT_FALSE(button("mBtnRefresh")->isEnabled());
+
+    openGate();
+    WAIT_UNTIL(keyBox()->count() == kTokenCount && button("mBtnRefresh")->isEnabled());
+    EXPECT_NE(keyBox()->placeholderText(), text("KeyList_Reading"));
+    EXPECT_GE(keyBox()->currentIndex(), 0);
+
+    // Refresh starts the module again, behind the same gate.
+    closeGate();
+    QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+    WAIT_UNTIL(keyBox()->count() == 0);
+    ASSERT_NO_FATAL_FAILURE(expectAnswersWhileReading());
+    openGate();
+    WAIT_UNTIL(keyBox()->count() == kTokenCount && button("mBtnRefresh")->isEnabled());
+    EXPECT_TRUE(heldByTheTest());
+}
+
+}  // namespace
