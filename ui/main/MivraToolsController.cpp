@@ -69,9 +69,13 @@ void MivraToolsController::showWindow() {
     // event after it is missed.
     pTokenList.store(nullptr);
     observeNotifications();
-    m_listWork.async([] {
+    m_listWork.async([this] {
         P11ContextInit();
         DeviceWatcher::start();
+        onMainThread([this, maker = ITokenService::Current().ModuleMaker()] {
+            m_moduleMaker = maker;
+            showModuleMaker();
+        });
     });
     NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
     m_ui = std::make_unique<Ui::MivraTools>();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "BuildConfig.h"
@@ -276,6 +277,9 @@ private:
     const char* m_startNoteKey = nullptr;
     QString m_startNoteArgument;
     bool m_listReading = false;
+    // The standard module's maker, read on the list queue once the module runs: asked on
+    // the window's thread, a module could make it wait, or be restarting.
+    std::string m_moduleMaker;
 
     std::unique_ptr<SimpleTreeNode> rootNode;
     TreeNode* _selectedKeyTreeNode = nullptr;

@@ -127,7 +127,7 @@ void MivraToolsController::showModuleMaker() {
     if (!service.IsStandard()) {
         return;
     }
-    const std::string maker = service.ModuleMaker();
+    const std::string& maker = m_moduleMaker;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString name =
         decoder(QByteArrayView(maker.data(), static_cast<qsizetype>(maker.size())));

@@ -204,8 +204,6 @@ void MivraToolsController::tableViewSelectionIsChanging() {
 void MivraToolsController::tabView(int index) {
     const QWidget* page = m_ui->tabView->widget(index);
     if (page == m_ui->TABLE_ABOUT) {
-        // The module is bound by now, and can name its maker.
-        showModuleMaker();
         makeAboutTextsSelectable();
         return;
     }
