@@ -230,7 +230,10 @@ void StrictRules::After(P11Call<&CK_FUNCTION_LIST::C_CloseSession>, CK_RV rv,
                         CK_SESSION_HANDLE handle) {
     std::lock_guard guard(m_lock);
     Session session = {};
-    if (rv != CKR_OK || !Find(handle, &session)) {
+    // A handle the module no longer knows was closed by the module itself, as when its card
+    // left the reader.
+    const bool gone = rv == CKR_OK || rv == CKR_SESSION_HANDLE_INVALID || rv == CKR_SESSION_CLOSED;
+    if (!gone || !Find(handle, &session)) {
         return;
     }
     m_sessions.erase(handle);
