@@ -191,6 +191,14 @@ constexpr XOVTextEntry kTexts[] = {
     {"FirstPin_Failed",
      {"密码未能设置：UKey 没有响应或已拔出。",
       "The PIN could not be set: the UKey did not answer or was removed."}},
+    {"FirstPin_NotSupported",
+     {"密码未能设置：此令牌的模块不能由管理员设置密码。请联系令牌的发行方。",
+      "The PIN could not be set: this token's module does not let the officer set a PIN. Ask "
+      "whoever issued the token."}},
+    {"UnblockPin_NotSupported",
+     {"密码未能解锁：此令牌的模块不能由管理员解锁密码。请联系令牌的发行方。",
+      "The PIN could not be unblocked: this token's module does not let the officer set a new "
+      "PIN. Ask whoever issued the token."}},
     // How dialogs name a key: label, then serial number
     {"KeyName", {"UKey“%1”（序列号 %2）", "UKey “%1” (serial number %2)"}},
     {"KeyName_Unlabelled", {"UKey（序列号 %1）", "UKey (serial number %1)"}},

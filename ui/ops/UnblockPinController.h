@@ -24,7 +24,14 @@ class UnblockPinController : public DialogController {
 
 public:
     enum class Purpose { Unblock, FirstPin };
-    enum class Outcome { Unblocked, WrongOfficerPin, NewPinRefused, OfficerBlocked, Failed };
+    enum class Outcome {
+        Unblocked,
+        WrongOfficerPin,
+        NewPinRefused,
+        OfficerBlocked,
+        NotSupported,  // the module does not set a PIN for the officer (C_InitPIN)
+        Failed
+    };
     struct Attempt {
         Outcome outcome;
         // The officer PIN's tries left after a wrong officer PIN.

@@ -64,15 +64,17 @@ struct OutcomeTexts {
     const char* caption;
     const char* success;
     const char* officerBlocked;
+    const char* notSupported;
     const char* failed;
 };
 
 OutcomeTexts outcomeTextsFor(UnblockPinController::Purpose purpose) {
     if (purpose == UnblockPinController::Purpose::FirstPin) {
-        return {"STR_ID_SETPIN", "FirstPin_Success", "FirstPin_Officer_Blocked", "FirstPin_Failed"};
+        return {"STR_ID_SETPIN", "FirstPin_Success", "FirstPin_Officer_Blocked",
+                "FirstPin_NotSupported", "FirstPin_Failed"};
     }
     return {"InitPin_Windows_Caption", "UnblockPin_Success", "UnblockPin_Officer_Blocked",
-            "UnblockPin_Failed"};
+            "UnblockPin_NotSupported", "UnblockPin_Failed"};
 }
 
 }  // namespace
@@ -136,6 +138,9 @@ void UnblockPinOperation::run(uint32_t slotID, Purpose purpose) {
         case Outcome::OfficerBlocked:
             message.show(texts.officerBlocked, PadMessage::Look::Warning);
             break;
+        case Outcome::NotSupported:
+            message.show(texts.notSupported, PadMessage::Look::Failure);
+            break;
         default:
             message.show(texts.failed, PadMessage::Look::Failure);
             break;
@@ -172,6 +177,10 @@ Attempt UnblockPinOperation::unblock(const ChosenKey& key, const QByteArray& off
     (void)p11.Logout();
     if (init == CKR_PIN_LEN_RANGE || init == CKR_PIN_INVALID) {
         return {Outcome::NewPinRefused};
+    }
+    // OpenSC's driver of some cards (OpenPGP) has no way to set a PIN for the officer.
+    if (init == CKR_FUNCTION_NOT_SUPPORTED) {
+        return {Outcome::NotSupported};
     }
     return {init == CKR_OK ? Outcome::Unblocked : Outcome::Failed};
 }
