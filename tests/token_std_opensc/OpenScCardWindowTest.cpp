@@ -160,4 +160,45 @@ TEST_F(OpenScCardWindowTest, AChangedPinIsTheOneAClientLogsInWith) {
     EXPECT_FALSE(VirtualCard::clientLogsIn(VirtualCard::kUserPin));
 }
 
+// OpenSC's openpgp driver cannot set a PIN through C_InitPIN: the officer's unblock is
+// refused, said as such, and the card keeps its blocked PIN.
+TEST_F(OpenScCardWindowTest, UnblockTheCardCannotDoSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(openOnUserPinToken());
+    for (int wrong = 0; wrong < 3; ++wrong) {
+        ModalDriver modals;
+        verifyWith("000000", modals);
+    }
+    WAIT_UNTIL(button("mBtnInit")->isEnabled());
+    ModalDriver modals;
+    modals
+        .then([](QWidget* dialog) {
+            submitOfficerPins(dialog, VirtualCard::kAdminPin, "24681357", "24681357");
+        })
+        .then(press);
+    clickThrough("mBtnInit", modals);
+    EXPECT_EQ(modals.seen().last(),
+              text("InitPin_Windows_Caption") + QLatin1Char('|') + text("UnblockPin_NotSupported"));
+    EXPECT_NE(VirtualCard::clientTokenFlags().find("user PIN locked"), std::string::npos);
+}
+
+// OpenSC writes to this card only with its admin PIN, which the window does not ask for: the
+// deletion fails, is said to have failed, and the card keeps every object.
+TEST_F(OpenScCardWindowTest, ADeletionTheCardRefusesIsSaidToHaveFailed) {
+    ASSERT_NO_FATAL_FAILURE(openOnUserPinToken());
+    certTable()->selectRow(rowOf(VirtualCard::kDecryption));
+    ModalDriver modals;
+    modals.then([](QWidget* warning) { ModalDriver::click(warning, "_done"); })
+        .then(typePins(VirtualCard::kUserPin))
+        .then(press);
+    clickThrough("mBtnDeleteCert", modals);
+    EXPECT_TRUE(modals.seen().last().endsWith(text("STR_ID_FAIL")))
+        << modals.seen().last().toStdString();
+    const std::string objects = VirtualCard::clientObjects(VirtualCard::kUserPin);
+    for (const char* subject : {VirtualCard::kHolder, VirtualCard::kDecryption}) {
+        EXPECT_NE(objects.find(clientSubject(subject)), std::string::npos) << objects;
+    }
+    EXPECT_NE(objects.find("ID:         02"), std::string::npos) << objects;
+    WAIT_UNTIL(certTable()->model()->rowCount() == 2);
+}
+
 }  // namespace
