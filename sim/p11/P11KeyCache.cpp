@@ -14,7 +14,8 @@ P11KeyCache::FileIdentity P11KeyCache::identityOf(const std::filesystem::path& f
     return {info.st_ino, RegularFile::modifiedNs(info), info.st_size};
 }
 
-std::shared_ptr<const VirtualKey> P11KeyCache::get(const KeyStore& store, const PlugStamp& stamp) {
+std::shared_ptr<const P11KeySnapshot> P11KeyCache::get(const KeyStore& store,
+                                                       const PlugStamp& stamp) {
     // Taken before reading: a file replaced meanwhile shows another identity next time.
     const FileIdentity file = identityOf(stamp.keyFile);
     const auto it = m_entries.find(stamp.slotId);
@@ -22,7 +23,7 @@ std::shared_ptr<const VirtualKey> P11KeyCache::get(const KeyStore& store, const 
         file.inode != 0) {
         return it->second.key;
     }
-    auto key = std::make_shared<const VirtualKey>(store.readKey(stamp.keyName));
+    auto key = std::make_shared<const P11KeySnapshot>(store.readKey(stamp.keyName));
     m_entries.insert_or_assign(stamp.slotId, Entry{stamp, file, key});
     return key;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "sim/p11/P11KeySnapshot.h"
 #include "sim/store/KeyStore.h"
 #include "sim/store/PlugStamp.h"
 #include "sim/store/VirtualKey.h"
@@ -17,7 +18,7 @@ namespace ukeysim::p11 {
 class P11KeyCache {
 public:
     // The key as it is now; throws StoreError when it cannot be read.
-    std::shared_ptr<const VirtualKey> get(const KeyStore& store, const PlugStamp& stamp);
+    std::shared_ptr<const P11KeySnapshot> get(const KeyStore& store, const PlugStamp& stamp);
     void clear() { m_entries.clear(); }
 
 private:
@@ -30,7 +31,7 @@ private:
     struct Entry {
         PlugStamp stamp;
         FileIdentity file;
-        std::shared_ptr<const VirtualKey> key;
+        std::shared_ptr<const P11KeySnapshot> key;
     };
 
     static FileIdentity identityOf(const std::filesystem::path& file);

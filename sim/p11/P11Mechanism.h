@@ -12,6 +12,8 @@ namespace ukeysim::p11 {
 
 struct P11Mechanism {
     enum class Family { RsaKeyPairGen, RsaPkcs1, RsaPss, Ecdsa };
+    // Bytes of the modulus that PKCS#1 v1.5 padding takes.
+    static constexpr size_t kPkcs1Overhead = 11;
 
     CK_MECHANISM_TYPE type;
     Family family;

@@ -11,8 +11,6 @@ namespace ukeysim::p11 {
 
 namespace {
 
-constexpr size_t kPkcs1Overhead = 11;
-
 // A context for one raw key operation, set up by init and padded with PKCS#1 v1.5.
 EvpPkeyCtxPtr pkcs1Context(EVP_PKEY* key, int (*init)(EVP_PKEY_CTX*)) {
     EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
@@ -105,7 +103,7 @@ CK_RV P11Operation::verify(std::span<const uint8_t> last,
 }
 
 Bytes P11Operation::encrypt(const Bytes& input) const {
-    if (input.size() + kPkcs1Overhead > modulusBytes()) {
+    if (input.size() + P11Mechanism::kPkcs1Overhead > modulusBytes()) {
         throw P11Error(CKR_DATA_LEN_RANGE);
     }
     const EvpPkeyCtxPtr ctx = pkcs1Context(m_key.get(), EVP_PKEY_encrypt_init);

@@ -29,6 +29,7 @@ public:
 
     // Objects with CKA_TOKEN false that this session created; they end with it.
     std::vector<KeyObject>& objects() { return m_objects; }
+    const std::vector<KeyObject>& objects() const { return m_objects; }
 
     P11Operation* operation() { return m_operation.get(); }
     void startOperation(std::unique_ptr<P11Operation> operation);

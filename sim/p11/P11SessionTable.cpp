@@ -48,6 +48,19 @@ std::vector<KeyObject*> P11SessionTable::objectsOn(const PlugStamp& stamp) {
     return found;
 }
 
+const KeyObject* P11SessionTable::objectOn(const PlugStamp& stamp, uint64_t objectId) const {
+    for (const auto& [handle, session] : m_sessions) {
+        if (session->stamp() == stamp) {
+            for (const KeyObject& object : session->objects()) {
+                if (object.id() == objectId) {
+                    return &object;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
 bool P11SessionTable::destroyObject(const PlugStamp& stamp, uint64_t objectId) {
     for (const auto& [handle, session] : m_sessions) {
         if (session->stamp() == stamp &&

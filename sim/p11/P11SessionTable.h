@@ -24,6 +24,8 @@ public:
 
     // Session objects of every session on that plugging; ids from newObjectId().
     std::vector<KeyObject*> objectsOn(const PlugStamp& stamp);
+    // The session object of that id on the plugging; null when there is none.
+    const KeyObject* objectOn(const PlugStamp& stamp, uint64_t objectId) const;
     bool destroyObject(const PlugStamp& stamp, uint64_t objectId);
     // Far above the ids of key objects, which count up from 1 per key.
     uint64_t newObjectId() { return m_nextObjectId++; }

@@ -11,8 +11,6 @@ namespace ukeysim::p11 {
 
 namespace {
 
-constexpr size_t kPkcs1Overhead = 11;
-
 struct EcdsaSigFree {
     void operator()(ECDSA_SIG* sig) const { ECDSA_SIG_free(sig); }
 };
@@ -93,9 +91,9 @@ void P11Signer::checkRawInput(const Bytes& input) const {
     if (m_mechanism.digestName != nullptr) {
         return;
     }
-    const bool fits =
-        m_pss ? input.size() == m_pss->hashBytes()
-              : !m_mechanism.isRsa() || input.size() + kPkcs1Overhead <= signatureBytes();
+    const bool fits = m_pss ? input.size() == m_pss->hashBytes()
+                            : !m_mechanism.isRsa() ||
+                                  input.size() + P11Mechanism::kPkcs1Overhead <= signatureBytes();
     if (!fits) {
         throw P11Error(CKR_DATA_LEN_RANGE);
     }

@@ -82,7 +82,9 @@ CK_RV P11SlotCalls::getTokenInfo(CK_SLOT_ID slotId, CK_TOKEN_INFO_PTR info) {
         return CKR_ARGUMENTS_BAD;
     }
     const PlugStamp stamp = requireSlot(slotId);
-    const std::shared_ptr<const VirtualKey> key = m_module.cache().get(m_module.store(), stamp);
+    const std::shared_ptr<const P11KeySnapshot> snapshot =
+        m_module.cache().get(m_module.store(), stamp);
+    const VirtualKey* key = &snapshot->key();
     *info = {};
     putPadded(info->label, key->label);
     putPadded(info->manufacturerID, key->manufacturer);

@@ -28,7 +28,7 @@ P11Token::P11Token(P11Module& module, CK_SESSION_HANDLE session)
         module.sessions().close(session);
         throw P11Error(CKR_DEVICE_REMOVED);
     }
-    m_key = module.cache().get(module.store(), m_session->stamp());
+    m_snapshot = module.cache().get(module.store(), m_session->stamp());
 }
 
 bool P11Token::isLoggedIn() const {
@@ -54,7 +54,7 @@ void P11Token::requireLogin() const {
 std::vector<const KeyObject*> P11Token::visibleObjects() const {
     const bool loggedIn = isLoggedIn();
     std::vector<const KeyObject*> visible;
-    for (const KeyObject& candidate : m_key->objects) {
+    for (const KeyObject& candidate : key().objects) {
         if (P11ObjectView(candidate).isVisible(loggedIn)) {
             visible.push_back(&candidate);
         }
@@ -72,19 +72,24 @@ CK_OBJECT_HANDLE P11Token::handleOf(uint64_t objectId) const {
 }
 
 bool P11Token::isSessionObject(const KeyObject& object) const {
-    return m_key->object(object.id()) != &object;
+    return m_snapshot->object(object.id()) != &object;
+}
+
+const KeyObject* P11Token::objectOf(uint64_t objectId) const {
+    if (const KeyObject* own = m_snapshot->object(objectId)) {
+        return own;
+    }
+    return m_module.sessions().objectOn(m_session->stamp(), objectId);
 }
 
 const KeyObject& P11Token::object(CK_OBJECT_HANDLE handle, CK_RV invalidRv) const {
     const std::optional<P11ObjectHandles::Ref> ref = m_module.handles().resolve(handle);
-    if (ref && ref->keyName == m_session->stamp().keyName) {
-        for (const KeyObject* candidate : visibleObjects()) {
-            if (candidate->id() == ref->objectId) {
-                return *candidate;
-            }
-        }
+    const KeyObject* found =
+        ref && ref->keyName == m_session->stamp().keyName ? objectOf(ref->objectId) : nullptr;
+    if (found == nullptr || !P11ObjectView(*found).isVisible(isLoggedIn())) {
+        throw P11Error(invalidRv);
     }
-    throw P11Error(invalidRv);
+    return *found;
 }
 
 std::vector<CK_OBJECT_HANDLE> P11Token::find(const CK_ATTRIBUTE* templ, CK_ULONG attributeCount) {
@@ -150,7 +155,7 @@ void P11Token::update(CK_OBJECT_HANDLE handle, const AttributeMap& changes) {
 
 void P11Token::modify(const KeyStore::Change& change) {
     m_module.store().modifyKey(m_session->stamp().keyName, change);
-    m_key = m_module.cache().get(m_module.store(), m_session->stamp());
+    m_snapshot = m_module.cache().get(m_module.store(), m_session->stamp());
 }
 
 }  // namespace ukeysim::p11

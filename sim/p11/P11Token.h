@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contract/Pkcs11.h"
+#include "sim/p11/P11KeySnapshot.h"
 #include "sim/p11/P11Module.h"
 #include "sim/p11/P11Session.h"
 #include "sim/store/LoginRegistry.h"
@@ -22,14 +23,14 @@ public:
 
     P11Session& session() { return *m_session; }
     const P11Session& session() const { return *m_session; }
-    const VirtualKey& key() const { return *m_key; }
+    const VirtualKey& key() const { return m_snapshot->key(); }
     // The user is logged in (not the officer).
     bool isLoggedIn() const;
     std::optional<LoginRegistry::Role> role() const;
     void requireReadWrite() const;
     void requireLogin() const;
 
-    // A visible object; throws invalidRv otherwise.
+    // A visible object, found by its handle; throws invalidRv otherwise.
     const KeyObject& object(CK_OBJECT_HANDLE handle, CK_RV invalidRv) const;
     // Visible objects matching the template: the key's in creation order, then session ones.
     std::vector<CK_OBJECT_HANDLE> find(const CK_ATTRIBUTE* templ, CK_ULONG attributeCount);
@@ -41,6 +42,8 @@ public:
 
 private:
     std::vector<const KeyObject*> visibleObjects() const;
+    // The key's or this plugging's session object of that id; null when there is none.
+    const KeyObject* objectOf(uint64_t objectId) const;
     CK_OBJECT_HANDLE handleOf(uint64_t objectId) const;
     bool isSessionObject(const KeyObject& object) const;
     // Changes the key in the store and takes the new snapshot.
@@ -48,7 +51,7 @@ private:
 
     P11Module& m_module;
     P11Session* m_session;
-    std::shared_ptr<const VirtualKey> m_key;
+    std::shared_ptr<const P11KeySnapshot> m_snapshot;
 };
 
 }  // namespace ukeysim::p11

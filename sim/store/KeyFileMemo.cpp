@@ -10,9 +10,11 @@ namespace ukeysim {
 
 namespace {
 
-// Far more key files than a process uses at once; a store folder given up (a test's) must
-// not keep its keys for the life of the process.
-constexpr size_t kMaxFiles = 64;
+// More key files than a process reads in one listing, so that a listing of many keys finds
+// every one parsed from the last; the texts held stay within a budget, and a store folder
+// given up (a test's) must not keep its keys for the life of the process.
+constexpr size_t kMaxFiles = 1024;
+constexpr size_t kMaxHeldBytes = 64 << 20;
 // Key files of ordinary size; a huge one is parsed each time rather than held.
 constexpr size_t kMaxTextBytes = 1 << 20;
 
@@ -26,9 +28,14 @@ std::mutex& memoMutex() {
     return mutex;
 }
 
+struct Memo {
+    std::unordered_map<std::string, Parsed> byFile;
+    size_t heldBytes = 0;
+};
+
 // Never destroyed: a thread may still read a key while the process exits.
-std::unordered_map<std::string, Parsed>& memo() {
-    static auto* parsed = new std::unordered_map<std::string, Parsed>;
+Memo& memo() {
+    static auto* parsed = new Memo;
     return *parsed;
 }
 
@@ -38,8 +45,8 @@ VirtualKey KeyFileMemo::parse(const std::filesystem::path& file, const std::stri
                               std::string_view source) {
     {
         const std::lock_guard lock(memoMutex());
-        const auto known = memo().find(file.string());
-        if (known != memo().end() && known->second.text == text) {
+        const auto known = memo().byFile.find(file.string());
+        if (known != memo().byFile.end() && known->second.text == text) {
             return *known->second.key;
         }
     }
@@ -48,10 +55,17 @@ VirtualKey KeyFileMemo::parse(const std::filesystem::path& file, const std::stri
         return *key;
     }
     const std::lock_guard lock(memoMutex());
-    if (memo().size() >= kMaxFiles) {
-        memo().clear();
+    Memo& held = memo();
+    if (const auto old = held.byFile.find(file.string()); old != held.byFile.end()) {
+        held.heldBytes -= old->second.text.size();
+        held.byFile.erase(old);
     }
-    memo().insert_or_assign(file.string(), Parsed{text, key});
+    if (held.byFile.size() >= kMaxFiles || held.heldBytes + text.size() > kMaxHeldBytes) {
+        held.byFile.clear();
+        held.heldBytes = 0;
+    }
+    held.heldBytes += text.size();
+    held.byFile.emplace(file.string(), Parsed{text, key});
     return *key;
 }
 

@@ -37,12 +37,15 @@ std::optional<uint32_t> slotIdFromName(const std::string& name) {
     return id;
 }
 
-// A slot file's name, or nullopt for anything but a readable regular file of a slot's size.
+// The key name a slot file holds before its newline, or nullopt for anything but a readable
+// regular file of a slot's size in that form.
 std::optional<std::string> readSlotFile(const fs::path& file) {
     RegularFile::Content content = RegularFile::read(file, kMaxSlotFileBytes);
-    if (content.status != RegularFile::Status::Ok) {
+    if (content.status != RegularFile::Status::Ok || content.bytes.empty() ||
+        content.bytes.back() != '\n') {
         return std::nullopt;
     }
+    content.bytes.pop_back();
     return std::move(content.bytes);
 }
 
@@ -72,9 +75,11 @@ fs::path KeyStore::defaultPath() {
     throw StoreError(StoreError::Kind::Io, "no home folder for the key store (HOME is not set)");
 }
 
-KeyStore::KeyStore(fs::path folder) : m_folder(std::move(folder)) {
+KeyStore::KeyStore(fs::path folder, Leftovers leftovers) : m_folder(std::move(folder)) {
     StoreFolder::prepare(m_folder);
-    removeStaleTemporaries();
+    if (leftovers == Leftovers::Remove) {
+        removeStaleTemporaries();
+    }
 }
 
 std::vector<fs::path> KeyStore::temporaries() const {
@@ -150,13 +155,9 @@ std::vector<KeyStore::SlotEntry> KeyStore::readSlots() const {
     std::vector<SlotEntry> slots;
     for (const fs::directory_entry& entry : fs::directory_iterator(slotsPath())) {
         const std::optional<uint32_t> id = slotIdFromName(entry.path().filename().string());
-        std::optional<std::string> content;
-        if (id) {
-            content = readSlotFile(entry.path());
-        }
-        if (content && !content->empty() && content->back() == '\n') {
-            content->pop_back();
-            slots.push_back({*id, *content});
+        const std::optional<std::string> keyName = id ? readSlotFile(entry.path()) : std::nullopt;
+        if (keyName) {
+            slots.push_back({*id, *keyName});
         }
     }
     std::sort(slots.begin(), slots.end(),
@@ -177,12 +178,13 @@ std::vector<KeyStore::SlotEntry> KeyStore::pluggedSlotsLocked() const {
 }
 
 std::string KeyStore::requireSlot(uint32_t slotId) const {
-    for (const SlotEntry& slot : pluggedSlotsLocked()) {
-        if (slot.slotId == slotId) {
-            return slot.keyName;
-        }
+    // This slot's file only, so that reading every plugged key costs one look each.
+    const std::optional<std::string> keyName =
+        slotId == 0 ? std::nullopt : readSlotFile(slotsPath() / std::to_string(slotId));
+    if (!keyName || !VirtualKey::isValidName(*keyName) || !fs::exists(keyFile(*keyName))) {
+        throw StoreError(StoreError::Kind::NotFound, "no key in slot " + std::to_string(slotId));
     }
-    throw StoreError(StoreError::Kind::NotFound, "no key in slot " + std::to_string(slotId));
+    return *keyName;
 }
 
 std::vector<KeyStore::KeyListing> KeyStore::listKeys() const {

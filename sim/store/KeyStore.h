@@ -5,7 +5,7 @@
 //   keys/<name>.json    one file per virtual key (VirtualKey as JSON, binary values in hex)
 //   slots/<slot id>     one file per plugged key; holds the key's name and a newline
 //   .tmp/               temporaries of the writes in progress; any other one is a leftover of
-//                       a killed writer, removed on open and on delete
+//                       a killed writer, removed on open (unless Leftovers::Keep) and on delete
 //   demo-ca.pem         the CA certificates that issued the demo keys' certificates (PEM)
 // Every write goes to a new temporary file in .tmp/, is fsync'ed, renamed over the target,
 // and the folder is fsync'ed; so watchers of keys/ and slots/ see one move per write.
@@ -59,10 +59,16 @@ public:
     // $XDG_DATA_HOME/ukeysim, else $HOME/.local/share/ukeysim.
     static std::filesystem::path defaultPath();
 
+    // Whether opening looks for the temporaries of killed writers (a look through keys/ and
+    // slots/). A caller that opens the store for every call looks once, at its start.
+    enum class Leftovers { Remove, Keep };
+
     // Opens (and creates, if needed) the store folder; throws StoreError(Io) for a folder
     // refused as above.
-    explicit KeyStore(std::filesystem::path folder);
-    static KeyStore openDefault() { return KeyStore(defaultPath()); }
+    explicit KeyStore(std::filesystem::path folder, Leftovers leftovers = Leftovers::Remove);
+    static KeyStore openDefault(Leftovers leftovers = Leftovers::Remove) {
+        return KeyStore(defaultPath(), leftovers);
+    }
 
     const std::filesystem::path& path() const { return m_folder; }
     std::filesystem::path keysPath() const { return m_folder / "keys"; }
@@ -80,7 +86,9 @@ public:
     // 0 when the key is not plugged.
     uint32_t slotOf(std::string_view name) const;
 
-    // Snapshots. Throw StoreError: NotFound (no key / empty slot), Denied or Corrupt.
+    // Snapshots. Throw StoreError: NotFound (no key / empty slot), Denied or Corrupt. The
+    // slot forms read only that slot's file: a slot that pluggedSlots() leaves out because it
+    // names a key plugged in a lower slot still reads as that key.
     VirtualKey readKey(std::string_view name) const;
     VirtualKey readSlot(uint32_t slotId) const;
 

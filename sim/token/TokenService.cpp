@@ -36,6 +36,9 @@ uint32_t guarded(Body&& body) noexcept {
     }
 }
 
+// Each call opens the store again; leftovers of killed writers are looked for at the start.
+constexpr KeyStore::Leftovers kPerCall = KeyStore::Leftovers::Keep;
+
 std::string_view bytes(const uint8_t* data, uint32_t length) {
     return {reinterpret_cast<const char*>(data), length};
 }
@@ -46,6 +49,8 @@ extern "C" {
 
 __attribute__((visibility("default"))) uint32_t P11_TOKEN_ContextInit(void) {
     return guarded([]() -> uint32_t {
+        // The one open that looks for leftovers of killed writers; the calls below do not.
+        KeyStore::openDefault();
         return TokenEventStream::instance().watch(KeyStore::defaultPath()) ? kOk : TOKEN_ERR_DEVICE;
     });
 }
@@ -57,7 +62,7 @@ __attribute__((visibility("default"))) uint32_t P11_TOKEN_GetSlotList(uint32_t /
         return kErrInvalidArgument;
     }
     return guarded([&]() -> uint32_t {
-        const auto plugged = KeyStore::openDefault().pluggedSlots();
+        const auto plugged = KeyStore::openDefault(kPerCall).pluggedSlots();
         // Only as many as the caller has room for; the lowest slot ids come first.
         const size_t reported = std::min<uint64_t>(plugged.size(), *count);
         for (size_t i = 0; i < reported; ++i) {
@@ -75,7 +80,7 @@ __attribute__((visibility("default"))) uint32_t P11_TOKEN_GetTokenInfo(uint32_t 
         return kErrInvalidArgument;
     }
     return guarded([&]() -> uint32_t {
-        TokenRecordWriter::fill(KeyStore::openDefault().readSlot(slotId), *info);
+        TokenRecordWriter::fill(KeyStore::openDefault(kPerCall).readSlot(slotId), *info);
         return kOk;
     });
 }
@@ -114,7 +119,7 @@ __attribute__((visibility("default"))) uint32_t P11_TOKEN_ManTokenParam(uint32_t
                                                                         uint32_t paramId,
                                                                         void* data) {
     return guarded([&]() -> uint32_t {
-        KeyStore store = KeyStore::openDefault();
+        KeyStore store = KeyStore::openDefault(kPerCall);
         return TokenParam(store).apply(slotId, paramId, data);
     });
 }
@@ -125,7 +130,7 @@ __attribute__((visibility("default"))) uint32_t P11_TOKEN_Login(uint32_t slotId,
         return kErrInvalidArgument;
     }
     return guarded([&]() -> uint32_t {
-        KeyStore store = KeyStore::openDefault();
+        KeyStore store = KeyStore::openDefault(kPerCall);
         return TokenPinGate(store).login(slotId, bytes(pin, pinLen));
     });
 }
@@ -139,7 +144,7 @@ __attribute__((visibility("default"))) uint32_t P11_TOKEN_SetPIN(uint32_t slotId
         return kErrInvalidArgument;
     }
     return guarded([&]() -> uint32_t {
-        KeyStore store = KeyStore::openDefault();
+        KeyStore store = KeyStore::openDefault(kPerCall);
         return TokenPinGate(store).setPin(slotId, bytes(oldPin, oldLen), bytes(newPin, newLen));
     });
 }
