@@ -123,15 +123,17 @@ TEST_F(BrowserSetupTest, SetsUpEveryFirefoxProfileRelativeOrAbsolute) {
 }
 
 // A child process holds SQLite's write lock on the certificate database, as a browser does
-// while it writes, until the returned pipe closes.
+// while it writes, from when this returns until the returned pipe closes.
 pid_t holdWriteLock(const fs::path& file, int* release) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
+    int hold[2];
+    int ready[2];
+    if (::pipe(hold) != 0 || ::pipe(ready) != 0) {
         return -1;
     }
     const pid_t child = ::fork();
     if (child == 0) {
-        ::close(fds[1]);
+        ::close(hold[1]);
+        ::close(ready[0]);
         const int fd = ::open(file.c_str(), O_RDWR);
         struct flock lock {};
         lock.l_type = F_WRLCK;
@@ -139,16 +141,19 @@ pid_t holdWriteLock(const fs::path& file, int* release) {
         lock.l_start = 0x40000000;
         lock.l_len = 1;
         char byte = 0;
-        if (fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 && ::write(STDOUT_FILENO, "", 0) == 0) {
-            if (::read(fds[0], &byte, 1) < 0) {
-                ::_exit(1);
-            }
+        if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0 || ::write(ready[1], "L", 1) != 1 ||
+            ::read(hold[0], &byte, 1) < 0) {
+            ::_exit(1);
         }
         ::_exit(0);
     }
-    ::close(fds[0]);
-    *release = fds[1];
-    return child;
+    ::close(hold[0]);
+    ::close(ready[1]);
+    char byte = 0;
+    const bool locked = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    *release = hold[1];
+    return locked ? child : -1;
 }
 
 TEST_F(BrowserSetupTest, LeavesADamagedOrLockedDatabaseAsItWas) {
@@ -160,14 +165,7 @@ TEST_F(BrowserSetupTest, LeavesADamagedOrLockedDatabaseAsItWas) {
         const pid_t child = holdWriteLock(folder / "cert9.db", &release);
         ASSERT_GT(child, 0);
         const auto before = contents(folder);
-        BrowserSetup::Result result{};
-        // The child takes its lock soon after it starts.
-        for (int i = 0; i < 200 && result.outcome != Outcome::Locked; ++i) {
-            result = setup().run(Action::Add, chromium());
-            ASSERT_NE(result.outcome, Outcome::Added);
-            ::usleep(10000);
-        }
-        EXPECT_EQ(result.outcome, Outcome::Locked);
+        EXPECT_EQ(setup().run(Action::Add, chromium()).outcome, Outcome::Locked);
         EXPECT_EQ(contents(folder), before);
         ::close(release);
         ::waitpid(child, nullptr, 0);
