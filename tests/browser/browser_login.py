@@ -17,7 +17,6 @@ Prints one line per login and "N passed, N failed"; exits 1 when a login failed.
 import argparse
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -75,12 +74,6 @@ FIREFOX_PREFS = {
 def run(command, env, **kwargs):
     return subprocess.run(command, env=env, check=True, capture_output=True, text=True,
                           timeout=60, **kwargs)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def wait_for(predicate, seconds, step=0.1):
@@ -173,12 +166,17 @@ class Fixture:
         self.env["DISPLAY"] = ":" + number
 
     def start_server(self):
-        port = free_port()
-        self.start(["openssl", "s_server", "-accept", f"127.0.0.1:{port}",
-                    "-cert", self.file("server.pem"), "-key", self.file("server.key"),
-                    "-CAfile", self.file("ca.pem"), "-Verify", "1", "-www",
-                    "-tls1_2" if self.args.tls == "1.2" else "-tls1_3"])
-        if not wait_for(lambda: connectable(port), 10):
+        # s_server takes a free port itself and names it: a port chosen here could be taken
+        # by another test's server before this one binds it.
+        log = open(self.file("server.log"), "w")
+        self.processes.append(subprocess.Popen(
+            ["openssl", "s_server", "-accept", "127.0.0.1:0",
+             "-cert", self.file("server.pem"), "-key", self.file("server.key"),
+             "-CAfile", self.file("ca.pem"), "-Verify", "1", "-www",
+             "-tls1_2" if self.args.tls == "1.2" else "-tls1_3"],
+            env=self.env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True))
+        port = wait_for(lambda: accepting_port(self.file("server.log")), 10)
+        if not port:
             raise RuntimeError("s_server did not start")
         return f"https://127.0.0.1:{port}/"
 
@@ -196,12 +194,12 @@ class Fixture:
             self.stop(process)
 
 
-def connectable(port):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
-        return True
-    except OSError:
-        return False
+def accepting_port(log):
+    with open(log) as lines:
+        for line in lines:
+            if line.startswith("ACCEPT ") and ":" in line:
+                return line.strip().rsplit(":", 1)[1]
+    return None
 
 
 def note(what):
@@ -262,14 +260,20 @@ class Browser:
 
     def _start_firefox(self):
         profile = os.path.join(self.fixture.home, ".mozilla", "firefox", "login.default")
-        port = free_port()
+        # Port 0: Marionette takes a free one and names it in the profile.
+        port_file = os.path.join(profile, "MarionetteActivePort")
+        if os.path.exists(port_file):
+            os.remove(port_file)
         with open(os.path.join(profile, "user.js"), "w") as prefs:
-            for name, value in dict(FIREFOX_PREFS, **{"marionette.port": port}).items():
+            for name, value in dict(FIREFOX_PREFS, **{"marionette.port": 0}).items():
                 text = ("true" if value else "false") if isinstance(value, bool) else (
                     str(value) if isinstance(value, int) else f'"{value}"')
                 prefs.write(f'user_pref("{name}", {text});\n')
         self.process = self.fixture.start(["firefox-esr", "--marionette", "--no-remote",
                                            "--profile", profile, "data:text/html,ready"])
+        if not wait_for(lambda: os.path.exists(port_file) and open(port_file).readline(), 40):
+            raise RuntimeError("Firefox gave no Marionette port")
+        port = int(open(port_file).readline())
         self.control = wait_for(lambda: attempt(lambda: Marionette(port, 10)), 40, 0.25)
         if not self.control:
             raise RuntimeError("no Marionette session")
