@@ -23,6 +23,8 @@ import tempfile
 import threading
 import time
 
+# No compiled copy of the helper beside it in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webdriver import DevTools, Marionette  # noqa: E402
 
