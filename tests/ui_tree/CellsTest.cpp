@@ -86,6 +86,30 @@ TEST(ButtonMultiLineCell, TitleIsCentredOverTheButtonInTwelvePoints) {
     EXPECT_GE(button.sizeHint().height(), twoLines.height());
 }
 
+TEST(ButtonMultiLineCell, TitleDrawsTheSamePixelsAsDrawingItsText) {
+    // The title is laid out once and drawn from its layout; it must look as drawn text does.
+    for (const QString& title : {QStringLiteral("Verify UKey PIN"),
+                                 QStringLiteral("通信修复\nRepair Key Communication")}) {
+        for (const int width : {209, 226, 301}) {
+            ButtonMultiLineCell button(title);
+            button.resize(width, 46);
+            QImage drawn(button.size(), QImage::Format_ARGB32);
+            QImage expected(button.size(), QImage::Format_ARGB32);
+            drawn.fill(Qt::white);
+            expected.fill(Qt::white);
+            QPainter painter(&drawn);
+            const QRect bounds = ButtonMultiLineCell::drawTitle(&painter, title, &button);
+            painter.end();
+            QPainter reference(&expected);
+            reference.setFont(ButtonMultiLineCell::titleFont());
+            reference.drawText(QRect(0, (46 - bounds.height()) / 2, width, bounds.height()),
+                               Qt::AlignHCenter | Qt::AlignTop, title);
+            reference.end();
+            EXPECT_EQ(drawn, expected) << title.toStdString() << " at " << width;
+        }
+    }
+}
+
 TEST(MyOutlineView, DragsOutOfTheToolOnlyCopy) {
     EXPECT_EQ(MyOutlineView::draggingSourceOperationMaskForLocal(false),
               Qt::DropActions(Qt::CopyAction));

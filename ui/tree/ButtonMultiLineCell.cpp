@@ -1,11 +1,15 @@
 #include "ui/tree/ButtonMultiLineCell.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextOption>
 
 namespace {
 
@@ -32,6 +36,31 @@ QSize textBounds(const QString& title) {
     return size;
 }
 
+// Titles laid out once, by title and width, for the title font they were laid out in: a
+// repaint (each enabling or disabling of a button) draws the laid-out glyphs instead of
+// shaping the text again. Each line is centred in the width, as drawText centres it. GUI
+// thread only.
+const QStaticText& laidOutTitle(const QString& title, int width) {
+    static QString laidOutIn;
+    static QHash<QPair<QString, int>, QStaticText> titles;
+    const QFont font = ButtonMultiLineCell::titleFont();
+    if (font.key() != laidOutIn || titles.size() >= kMeasuredTitles) {
+        laidOutIn = font.key();
+        titles.clear();
+    }
+    auto known = titles.find({title, width});
+    if (known == titles.end()) {
+        // Lines break where the title does, as drawText breaks them.
+        QStaticText text(QString(title).replace(QLatin1Char('\n'), QChar::LineSeparator));
+        text.setTextFormat(Qt::PlainText);
+        text.setTextOption(QTextOption(Qt::AlignHCenter));
+        text.setTextWidth(width);
+        text.prepare(QTransform(), font);
+        known = titles.insert({title, width}, text);
+    }
+    return *known;
+}
+
 }  // namespace
 
 QFont ButtonMultiLineCell::titleFont() {
@@ -52,8 +81,10 @@ QRect ButtonMultiLineCell::drawTitle(QPainter* painter, const QString& title,
     const int height = controlView != nullptr ? controlView->height() : 0;
     painter->save();
     painter->setFont(titleFont());
-    painter->drawText(QRect(0, (height - text.height()) / 2, width, text.height()),
-                      Qt::AlignHCenter | Qt::AlignTop, title);
+    // A title wider than the button overflows both sides alike, unwrapped.
+    const int laidOutWidth = std::max(width, text.width());
+    painter->drawStaticText(QPointF((width - laidOutWidth) / 2.0, (height - text.height()) / 2),
+                            laidOutTitle(title, laidOutWidth));
     painter->restore();
     return {QPoint(0, 0), text};
 }
