@@ -12,9 +12,9 @@ constexpr CommandLine::Option kOptions[] = {
     {"-h", "--help", nullptr, "Show this help and exit."},
     {"-v", "--version", nullptr, "Show the version and exit."},
     {"-m", "--module", "FILE",
-     "Maintain the tokens of the PKCS#11 module FILE instead of the UKey;\n"
-     "FILE 'p11-kit-proxy' uses every module registered on\n"
-     "the system, 'maker' the UKey again."},
+     "Maintain the tokens of the PKCS#11 module FILE instead of\n"
+     "the UKey; FILE 'p11-kit-proxy' uses every module registered\n"
+     "on the system, 'maker' the UKey again."},
     {"-s", "--setup-browsers", nullptr,
      "Add the token module (the UKey's, or that of --module) to the\n"
      "NSS databases of this user's browsers: Chromium's ~/.pki/nssdb\n"

@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -19,6 +20,14 @@
 namespace {
 
 const char kSocketName[] = "org.ukeytool.UKeyTool.socket";
+const char kTokenVariable[] = "XDG_ACTIVATION_TOKEN";
+// A token comes from another process: printable ASCII of a bounded length, else none.
+constexpr qsizetype kMaxTokenBytes = 255;
+
+bool IsToken(const QByteArray& bytes) {
+    return !bytes.isEmpty() && bytes.size() <= kMaxTokenBytes &&
+           std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
 
 }  // namespace
 
@@ -31,10 +40,25 @@ InstanceBeacon::InstanceBeacon(QWidget* window, QObject* parent)
     m_server->listen(path);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            socket->deleteLater();
+            receive(socket);
         }
-        raiseWindow();
     });
+}
+
+void InstanceBeacon::receive(QLocalSocket* socket) {
+    const auto answer = [this, socket] {
+        if (socket->property("answered").toBool()) {
+            return;
+        }
+        socket->setProperty("answered", true);
+        const QByteArray token = socket->read(kMaxTokenBytes + 1);
+        socket->deleteLater();
+        raiseWindow(IsToken(token) ? token : QByteArray());
+    };
+    connect(socket, &QLocalSocket::disconnected, this, answer);
+    if (socket->state() != QLocalSocket::ConnectedState) {
+        answer();
+    }
 }
 
 QString InstanceBeacon::socketPath() {
@@ -55,8 +79,10 @@ bool InstanceBeacon::knock() {
     std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
     // The running instance takes the lock before its window listens: a start that comes
     // right after it knocks again for a while before it gives up.
+    const QByteArray given = qgetenv(kTokenVariable);
+    const QByteArray token = IsToken(given) ? given : QByteArray();
     const auto deadline = std::chrono::steady_clock::now() + kKnockFor;
-    while (!knockAt(address)) {
+    while (!knockAt(address, token)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
@@ -65,13 +91,17 @@ bool InstanceBeacon::knock() {
     return true;
 }
 
-bool InstanceBeacon::knockAt(const sockaddr_un& address) {
+bool InstanceBeacon::knockAt(const sockaddr_un& address, const QByteArray& token) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return false;
     }
     const bool reached =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (reached && !token.isEmpty()) {
+        // The instance raises its window all the same when the token does not arrive.
+        (void)!send(fd, token.constData(), static_cast<size_t>(token.size()), MSG_NOSIGNAL);
+    }
     close(fd);
     return reached;
 }
@@ -80,8 +110,9 @@ bool InstanceBeacon::isListening() const {
     return m_server->isListening();
 }
 
-void InstanceBeacon::raiseWindow() {
-    WEX_TRACE(&g_MivraToolTrace, 3, "Second start: window brought to the front\n");
+void InstanceBeacon::raiseWindow(const QByteArray& token) {
+    WEX_TRACE(&g_MivraToolTrace, 3, "Second start: window brought to the front%s\n",
+              token.isEmpty() ? "" : " with its activation token");
     // An open dialog stays on top of the window it belongs to.
     QWidget* target = QApplication::activeModalWidget();
     if (target == nullptr) {
@@ -90,7 +121,13 @@ void InstanceBeacon::raiseWindow() {
     target->show();
     target->setWindowState((target->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     target->raise();
+    // Qt's Wayland client hands the compositor the token it finds in the environment when
+    // it asks for activation; nothing started later may inherit it.
+    if (!token.isEmpty()) {
+        qputenv(kTokenVariable, token);
+    }
     target->activateWindow();
+    qunsetenv(kTokenVariable);
     // Where the desktop refuses to hand over the focus, the window asks for attention.
     QApplication::alert(target);
 }

@@ -32,6 +32,7 @@ struct HeldLock {
     std::string machinePath;
 };
 HeldLock g_heldLock;
+bool g_refusedByInstance = false;
 
 enum class Attempt { Locked, Refused, Retry };
 
@@ -110,6 +111,7 @@ Attempt ReportHolder(const char* lockPath, int fd, int setError) {
     switch (state) {
         case FL::CFileLock::LOCK_WRITE_HELD:
             syslog(LOG_ERR, "Write lock already set by Pid = %d !!!", ownerPid);
+            g_refusedByInstance = true;
             Refuse("another instance (pid " + std::to_string(ownerPid) + ") holds " + path);
             return Attempt::Refused;
         case FL::CFileLock::LOCK_READ_HELD:
@@ -182,6 +184,7 @@ bool NoOtherHolder(const char* lockPath) {
         return true;
     }
     syslog(LOG_ERR, "Write lock already set by Pid = %d !!!", holder->pid);
+    g_refusedByInstance = true;
     Refuse("another instance (pid " + std::to_string(holder->pid) + ") holds " + holder->path);
     // The machine's file stays as it was; only this start's own file goes.
     if (g_heldLock.path != lockPath) {
@@ -195,6 +198,7 @@ bool NoOtherHolder(const char* lockPath) {
 }  // namespace
 
 bool AcquireLockFile(const char* lockPath) {
+    g_refusedByInstance = false;
     for (int i = 0; i < kMaxLockAttempts; ++i) {
         switch (TryLock(lockPath)) {
             case Attempt::Locked:
@@ -217,6 +221,10 @@ int RunSingleInstance(const char* lockPath, int& argc, char** argv, const Framew
     const int status = run(argc, argv);
     ReleaseLockFile(lockPath);
     return status;
+}
+
+bool RefusedByInstance() {
+    return g_refusedByInstance;
 }
 
 void ReleaseLockFile(const char* lockPath) {

@@ -21,6 +21,10 @@ int RunSingleInstance(const char* lockPath, int& argc, char** argv, const Framew
 // it cannot. Retries when the file it locked was removed meanwhile by a quitting holder.
 bool AcquireLockFile(const char* lockPath);
 
+// Whether the last refusal came from another instance holding the lock, which a knock
+// then reaches; false for a lock that could not be opened or taken for another reason.
+bool RefusedByInstance();
+
 // Deletes the lock file and then drops the lock, when this process holds it on lockPath;
 // otherwise does nothing. Used when the application terminates.
 void ReleaseLockFile(const char* lockPath);

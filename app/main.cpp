@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
     QuitSignals::install();
     const int status = app::RunSingleInstance(app::kLockFilePath, commandLine.frameworkArgc(),
                                               commandLine.frameworkArgv(), RunApplication);
-    if (status == app::kExitAlreadyRunning) {
-        // The running window comes to the front; the status stays the same.
+    if (status == app::kExitAlreadyRunning && app::RefusedByInstance()) {
+        // The running window comes to the front; the status stays the same. A lock refused
+        // for another reason has no instance behind it to knock at.
         InstanceBeacon::knock();
     }
     return status;

@@ -19,6 +19,8 @@ function(as_troff out text)
 endfunction()
 
 help_of(overview)
+# The synopsis says the usage line already.
+string(REGEX REPLACE "^Usage:[^\n]*\n" "" overview "${overview}")
 string(REGEX MATCH "\nCommands:\n(.*)\n\n" commandBlock "${overview}")
 string(REGEX MATCHALL "\n  [a-z][a-z-]*" commandLines "\n${CMAKE_MATCH_1}")
 as_troff(overviewTroff "${overview}")

@@ -30,6 +30,10 @@ build_pkgs+=(libnss3-dev)
 test_pkgs+=(chromium firefox-esr xdotool curl libnss3-tools python3)
 # p11-kit lists the key's token from the installed module file.
 test_pkgs+=(p11-kit)
+# Qt's Wayland platform runs the tool natively on a Wayland desktop; the tests start it under
+# a headless weston.
+run_pkgs+=(qt6-wayland)
+test_pkgs+=(qt6-wayland weston)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in

@@ -570,6 +570,12 @@ constexpr XOVTextEntry kTexts[] = {
       "This is the last attempt: a wrong PIN blocks the PIN."}},
     {"Delete_Last_Cert",
      {"UKey 中唯一的证书不能删除。", "The only certificate on a UKey cannot be deleted."}},
+    {"ChangeLabel_Windows_Empty", {"请输入新标签。", "Enter a new label."}},
+    {"ChangeLabel_Windows_Cut",
+     {"标签最多 10 个字符，多余的部分未被接受。",
+      "A label has at most 10 characters; the rest was left out."}},
+    {"TabBar_Scroll_Left", {"向左滚动", "Scroll Left"}},
+    {"TabBar_Scroll_Right", {"向右滚动", "Scroll Right"}},
     {"Dlg_SysCheck_NoKey", {"无（未插入 UKey）", "none (no UKey plugged in)"}},
 };
 

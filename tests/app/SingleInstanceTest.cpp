@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ChildProcess.h"
@@ -262,12 +267,92 @@ TEST(ProgramTest, SecondProgramInstanceRaisesTheFirstAndExitsTwo) {
     const std::vector<std::string> env = kProgramEnv;
     ChildProcess first({UKEYTOOL_PATH}, env);
     ASSERT_TRUE(WaitForLockHolder(first.Pid()));
-    ChildProcess second({UKEYTOOL_PATH, "ignored-argument"}, env);
+    std::vector<std::string> secondEnv = env;
+    secondEnv.emplace_back("XDG_ACTIVATION_TOKEN=second-start-token");
+    ChildProcess second({UKEYTOOL_PATH, "ignored-argument"}, secondEnv);
     EXPECT_EQ(second.Wait(), 2);
-    EXPECT_TRUE(first.WaitForOutput("Second start: window brought to the front", 10000));
+    EXPECT_TRUE(first.WaitForOutput(
+        "Second start: window brought to the front with its activation token", 10000));
     EXPECT_EQ(kill(first.Pid(), 0), 0);
     kill(first.Pid(), SIGTERM);
     first.Wait();
+}
+
+// A listening socket where the program knocks, in a runtime folder of its own.
+class KnockListener {
+public:
+    KnockListener() {
+        char pattern[] = "/tmp/knockXXXXXX";
+        m_dir = mkdtemp(pattern) != nullptr ? pattern : "";
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const std::string path = m_dir + "/org.ukeytool.UKeyTool.socket";
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        (void)!bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+        (void)!listen(m_fd, 4);
+    }
+    ~KnockListener() {
+        close(m_fd);
+        fs::remove_all(m_dir);
+    }
+    std::string runtimeVariable() const { return "XDG_RUNTIME_DIR=" + m_dir; }
+    // What the knock said, once the knocking program has ended; none without a knock.
+    std::optional<std::string> knocked() const {
+        const int peer = accept(m_fd, nullptr, nullptr);
+        if (peer < 0) {
+            return std::nullopt;
+        }
+        char buffer[512];
+        const ssize_t got = read(peer, buffer, sizeof buffer);
+        close(peer);
+        return std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+    }
+
+private:
+    std::string m_dir;
+    int m_fd = -1;
+};
+
+TEST(ProgramTest, OnlyAStartRefusedByAnInstanceKnocksWithItsActivationToken) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<LockHolder>()> plant;
+        bool knocks;
+    };
+    const Case cases[] = {
+        {"instance",
+         [] {
+             std::ofstream(app::kLockFilePath) << "";
+             return std::make_unique<LockHolder>(app::kLockFilePath, F_WRLCK);
+         },
+         true},
+        {"read lock",
+         [] {
+             std::ofstream(app::kLockFilePath) << "";
+             return std::make_unique<LockHolder>(app::kLockFilePath, F_RDLCK);
+         },
+         false},
+        {"unopenable",
+         [] {
+             fs::create_directory(app::kLockFilePath);
+             return nullptr;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        const KnockListener listener;
+        const std::unique_ptr<LockHolder> holder = c.plant();
+        ChildProcess start({UKEYTOOL_PATH},
+                           {"QT_QPA_PLATFORM=offscreen", listener.runtimeVariable(),
+                            "XDG_ACTIVATION_TOKEN=launcher-token-1"});
+        EXPECT_EQ(start.Wait(), 2) << c.name;
+        EXPECT_EQ(listener.knocked(),
+                  c.knocks ? std::optional<std::string>("launcher-token-1") : std::nullopt)
+            << c.name;
+        EXPECT_NE(start.Stderr().find("not started: "), std::string::npos) << c.name;
+        fs::remove_all(app::kLockFilePath);
+    }
 }
 
 TEST(ProgramTest, HelpAndVersionAnswerWithoutStartingTheTool) {

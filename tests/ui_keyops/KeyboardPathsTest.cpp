@@ -115,4 +115,22 @@ TEST_F(KeyboardPathsTest, SwitchingPagesByKeyboardLeavesTheFocusOnThePage) {
         << (focused() != nullptr ? focused()->objectName().toStdString() : "none");
 }
 
+TEST_F(KeyboardPathsTest, ALoneCertificateIsChosenByAnyMoveKeyAndSaysWhyItStays) {
+    createKey({.name = "alpha", .certificates = 1});
+    plug("alpha");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->findChild<QTabWidget*>(QStringLiteral("tabView"))->setCurrentIndex(1);
+    certTable()->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key move : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End}) {
+        certTable()->clearSelection();
+        QTest::keyClick(certTable(), move);
+        WAIT_UNTIL(button("mBtnViewCert")->isEnabled());
+        EXPECT_EQ(certTable()->selectionModel()->selectedRows().size(), 1) << move;
+    }
+    EXPECT_FALSE(button("mBtnDeleteCert")->isEnabled());
+    EXPECT_EQ(button("mBtnDeleteCert")->toolTip(), text("Delete_Last_Cert"));
+}
+
 }  // namespace

@@ -4,8 +4,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include "BuildConfig.h"
 #include "MainWindowFixture.h"
@@ -74,6 +76,16 @@ protected:
         for (const auto& [name, key] : labels) {
             EXPECT_EQ(child<QLabel>(name)->text(), text(key, lang)) << name;
         }
+        // The tab bar's scroll buttons, shown where the tabs do not fit.
+        QStringList scrollNames;
+        for (const QToolButton* scroll :
+             child<QTabWidget>("tabView")->tabBar()->findChildren<QToolButton*>()) {
+            scrollNames << scroll->accessibleName();
+        }
+        scrollNames.sort();
+        QStringList expected{text("TabBar_Scroll_Left", lang), text("TabBar_Scroll_Right", lang)};
+        expected.sort();
+        EXPECT_EQ(scrollNames, expected);
         EXPECT_EQ(child<QLabel>("aboutToolsVersion")->text(),
                   text("STR_ID_A_VERSION", lang).arg(QLatin1String(buildconfig::kVersion)));
         auto* tabs = child<QTabWidget>("tabView");

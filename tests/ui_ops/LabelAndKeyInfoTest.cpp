@@ -145,6 +145,7 @@ TEST_F(LabelAndKeyInfoTest, LabelTheKeyWouldRefuseSaysWhy) {
         QString typed;
         const char* reason;
     } cases[] = {
+        {QString(), "ChangeLabel_Windows_Empty"},
         {QStringLiteral("   "), "ChangeLabel_Windows_Blank"},
         {QStringLiteral("a\tb"), "ChangeLabel_Windows_Control"},
         {QStringLiteral("a\nb"), "ChangeLabel_Windows_Control"},
@@ -165,6 +166,22 @@ TEST_F(LabelAndKeyInfoTest, LabelTheKeyWouldRefuseSaysWhy) {
         ASSERT_TRUE(modals.waitForAll());
         EXPECT_EQ(storedLabel(), "Label alpha");
     }
+}
+
+TEST_F(LabelAndKeyInfoTest, PasteCutToTheLimitSaysSoAndBlanksAroundTheLabelGo) {
+    showKey({.name = "alpha"});
+    ModalDriver modals;
+    modals.then([&](QWidget* dialog) {
+        typeLabel(dialog, QStringLiteral("  ABCDEFGHIJK"));
+        EXPECT_EQ(field(dialog, "_labelValue")->text(), QStringLiteral("  ABCDEFGH"));
+        EXPECT_TRUE(label(dialog, "_labelProblem")->isVisible());
+        EXPECT_EQ(label(dialog, "_labelProblem")->text(), text("ChangeLabel_Windows_Cut"));
+        ModalDriver::click(dialog, "_done");
+    });
+    modals.then(ModalDriver::accept);
+    QTest::mouseClick(button("mBtnChangeLabel"), Qt::LeftButton);
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_EQ(storedLabel(), "ABCDEFGH");
 }
 
 TEST_F(LabelAndKeyInfoTest, RefusedLabelLeavesTheRowAndTheKey) {

@@ -20,6 +20,7 @@
 #include "ui/common/TokenWords.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/ComboBoxDataSource.h"
+#include "ui/main/CurrentRowSelected.h"
 #include "ui/main/DeviceWatcher.h"
 #include "ui/main/RowOpenKeys.h"
 #include "ui/main/ui_MivraTools.h"
@@ -224,6 +225,7 @@ void MivraToolsController::connectActions() {
             });
     new RowOpenKeys(m_ui->certTableView,
                     [this](int row) { m_operations.run([this, row] { CertDoubleClick(row); }); });
+    new CurrentRowSelected(m_ui->certTableView);
     const std::pair<QPushButton*, void (MivraToolsController::*)()> operations[] = {
         {m_ui->mBtnViewCert, &MivraToolsController::btnViewCert},
         {m_ui->mBtnDeleteCert, &MivraToolsController::btnDeleteCert},

@@ -4,6 +4,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QStringDecoder>
+#include <QTabBar>
+#include <QToolButton>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "contract/XOVLocalized.h"
@@ -149,6 +153,15 @@ void MivraToolsController::retitleTabs() {
     for (const auto& [page, key] : tabs) {
         m_ui->tabView->setTabText(m_ui->tabView->indexOf(page),
                                   TokenWords::localizedStringForKey(QLatin1String(key), _lang));
+    }
+    // The tab bar names its scroll buttons (shown only when the tabs do not fit) once, in
+    // English, and Qt's Chinese texts lack them. It makes the left one first; their arrows
+    // are set only once the tabs are laid out.
+    const QList<QToolButton*> scrolls = m_ui->tabView->tabBar()->findChildren<QToolButton*>();
+    const char* const names[] = {XOV_KEY("TabBar_Scroll_Left"), XOV_KEY("TabBar_Scroll_Right")};
+    for (qsizetype i = 0; i < std::min<qsizetype>(scrolls.size(), std::size(names)); ++i) {
+        scrolls[i]->setAccessibleName(
+            XOVLocalized::localizedStringForKey(QLatin1String(names[i]), _lang));
     }
 }
 

@@ -42,6 +42,9 @@ void ChangeLabelController::loadInterface(QDialog* window) {
     connect(m_ui->_cancel, &QPushButton::clicked, this, &ChangeLabelController::cancel);
     connect(m_ui->_labelValue, &QLineEdit::inputRejected, this,
             &ChangeLabelController::showRefusedInput);
+    // A paste cut to the limit takes its head without a word otherwise.
+    connect(m_ui->_labelValue, &QLineEdit::textChanged, this,
+            &ChangeLabelController::showRefusedInput);
 }
 
 void ChangeLabelController::awakeFromNib() {
@@ -73,11 +76,19 @@ void ChangeLabelController::applyLanguage() {
 }
 
 void ChangeLabelController::done() {
-    if (!m_ui || m_ui->_labelValue->text().isEmpty()) {
+    if (!m_ui) {
         return;
     }
-    const QString label = m_ui->_labelValue->text();
-    if (const char* problem = problemOf(label)) {
+    if (m_ui->_labelValue->text().isEmpty()) {
+        // A refused edit has said why the field is still empty.
+        if (_problem == nullptr) {
+            showProblem(XOV_KEY("ChangeLabel_Windows_Empty"));
+        }
+        return;
+    }
+    // Blanks around a label only push it out of place in the key box.
+    const QString label = m_ui->_labelValue->text().trimmed();
+    if (const char* problem = problemOf(m_ui->_labelValue->text())) {
         showProblem(problem);
         return;
     }
@@ -94,5 +105,7 @@ void ChangeLabelController::showProblem(const char* key) {
 void ChangeLabelController::showRefusedInput() {
     if (_textFormatter->refusedControlCharacter()) {
         showProblem(XOV_KEY("ChangeLabel_Windows_Control"));
+    } else if (_textFormatter->keptToTheLimits()) {
+        showProblem(XOV_KEY("ChangeLabel_Windows_Cut"));
     }
 }

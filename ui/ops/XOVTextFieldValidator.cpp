@@ -30,6 +30,9 @@ QValidator::State XOVTextFieldValidator::validate(QString& input, int& pos) cons
     const XOVTextFieldFormatter::PartialString result =
         m_formatter.isPartialStringValid(input, pos, m_selectionStartBefore);
     m_refusedControl = result.verdict == XOVTextFieldFormatter::Verdict::Refused;
+    m_keptToLimits = m_keptToLimits ||
+                     result.verdict == XOVTextFieldFormatter::Verdict::Shortened ||
+                     result.verdict == XOVTextFieldFormatter::Verdict::Rejected;
     switch (result.verdict) {
         case XOVTextFieldFormatter::Verdict::Accepted:
             return Acceptable;
@@ -45,6 +48,7 @@ QValidator::State XOVTextFieldValidator::validate(QString& input, int& pos) cons
 }
 
 void XOVTextFieldValidator::rememberField() {
+    m_keptToLimits = false;
     m_textBefore = m_field->text();
     m_selectionStartBefore =
         m_field->hasSelectedText() ? m_field->selectionStart() : m_field->cursorPosition();

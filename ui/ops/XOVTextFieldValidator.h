@@ -26,6 +26,9 @@ public:
     State validate(QString& input, int& pos) const override;
     // True when the last edit was refused for a control character.
     bool refusedControlCharacter() const { return m_refusedControl; }
+    // True when the last edit was cut or refused to keep within the limits. Read when the
+    // field's text changes, before the validator takes the new text as the one to follow.
+    bool keptToTheLimits() const { return m_keptToLimits; }
 
 private:
     void rememberField();
@@ -35,5 +38,7 @@ private:
     QLineEdit* m_field;
     QString m_textBefore;
     int m_selectionStartBefore = 0;
+    // Of the edit under way: the field may ask again about the text it took.
     mutable bool m_refusedControl = false;
+    mutable bool m_keptToLimits = false;
 };
