@@ -3,8 +3,10 @@
 namespace ukeysim {
 
 LoginRegistry& LoginRegistry::instance() {
-    static LoginRegistry registry;
-    return registry;
+    // Never destroyed: a watcher thread may still turn a pull into a logout while the
+    // process exits, and destroying the map under it freed its nodes twice.
+    static LoginRegistry* const registry = new LoginRegistry();
+    return *registry;
 }
 
 void LoginRegistry::login(const PlugStamp& stamp) {
