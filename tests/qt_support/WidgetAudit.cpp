@@ -9,11 +9,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyleOptionButton>
@@ -21,6 +23,7 @@
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -140,6 +143,7 @@ QStringList WidgetAudit::findProblems(QWidget* top, const QString& lang) {
         tabs->setCurrentIndex(current);
     }
     audit.checkDialog();
+    audit.checkScreen();
     audit.m_problems.removeDuplicates();
     return audit.m_problems;
 }
@@ -418,6 +422,35 @@ void WidgetAudit::checkDialog() {
     }
     if (m_top->focusWidget() == nullptr) {
         report(m_top, QStringLiteral("no control has the focus"));
+    }
+}
+
+void WidgetAudit::checkScreen() {
+    // The offscreen platform's screen and font metrics are not a desktop's: sizes are
+    // judged on a real X server only.
+    const QScreen* screen = m_top->screen();
+    if (!m_top->isWindow() || screen == nullptr ||
+        QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        return;
+    }
+    // A frame and title bar in device pixels, which a scale factor does not enlarge.
+    constexpr double kFrameWidth = 16;
+    constexpr double kFrameHeight = 40;
+    const double ratio = m_top->devicePixelRatioF();
+    const QSize room = screen->availableGeometry().size() -
+                       QSize(qCeil(kFrameWidth / ratio), qCeil(kFrameHeight / ratio));
+    // The window manager keeps a window no smaller than its minimum size, where it has one.
+    const QSize least =
+        m_top->minimumSize().isEmpty() ? m_top->minimumSizeHint() : m_top->minimumSize();
+    const auto fits = [&room](const QSize& size) {
+        return size.width() <= room.width() && size.height() <= room.height();
+    };
+    const auto text = [](const QSize& size) {
+        return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    };
+    if (!fits(m_top->size()) || !fits(least)) {
+        report(m_top, QStringLiteral("size %1 (at least %2) exceeds the screen's room %3")
+                          .arg(text(m_top->size()), text(least), text(room)));
     }
 }
 

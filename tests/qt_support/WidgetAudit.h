@@ -9,7 +9,9 @@
 //   with the control's font metrics;
 // - Tab moves through the controls in reading order (top to bottom, left to right), reaches
 //   every enabled control, leaves each one (a table is one Tab stop) and comes back round;
-// - a dialog marks a default button and has a control with focus.
+// - a dialog marks a default button and has a control with focus;
+// - the window, and the least size it can be made, fit the screen it is on with room for a
+//   window manager's frame (judged on a real X server only, not on the offscreen platform).
 // The pages of every tab widget are visited in turn (the current page is restored after).
 //
 // Usage, on a shown window or on a modal dialog inside a ModalDriver step:
@@ -54,6 +56,7 @@ private:
     // Presses Tab from the first control round the window: no trap, no control left out.
     void checkTabWalk();
     void checkDialog();
+    void checkScreen();
     void report(QWidget* widget, const QString& problem);
 
     QWidget* const m_top;

@@ -1,6 +1,8 @@
 // The AppStream screenshots, made afresh by every run so they never go stale: the window and
-// two dialogs on the demo key, in both languages, into <build>/screenshots.
+// two dialogs on the demo key, in both languages, into <build>/screenshots. Made on the X
+// server of the tests' run at scale factor 1, with the fonts a desktop has.
 #include <QDir>
+#include <QGuiApplication>
 #include <QTabWidget>
 
 #include "KeyOpsFixture.h"
@@ -11,8 +13,8 @@ class ScreenshotTest : public KeyOpsFixture, public testing::WithParamInterface<
 protected:
     static bool save(QWidget* widget, const QString& name) {
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        return widget->grab().save(QStringLiteral(SCREENSHOT_DIR "/%1-%2.png")
-                                       .arg(name, QLatin1String(GetParam())));
+        return widget->grab().save(
+            QStringLiteral(SCREENSHOT_DIR "/%1-%2.png").arg(name, QLatin1String(GetParam())));
     }
     void shootDialog(const char* buttonName, const QString& name) {
         bool saved = false;
@@ -28,8 +30,8 @@ protected:
 };
 
 TEST_P(ScreenshotTest, WindowAndTwoDialogs) {
-    // Only the tests' own runs at scale factor 1 make them.
-    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        qEnvironmentVariableIntValue("QT_SCALE_FACTOR") > 1) {
         GTEST_SKIP();
     }
     XOVLocalized::SetValue(QLatin1String(GetParam()), QStringLiteral("langId"), true);

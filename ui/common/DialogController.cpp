@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "contract/XOVLocalized.h"
+#include "ui/common/ScreenFit.h"
 #include "ui/common/SlotDialogRegistry.h"
 #include "ui/common/TokenWords.h"
 #include "ui/tree/XOVWindow.h"
@@ -105,6 +106,7 @@ void DialogController::bringToFront() {
         return;
     }
     dialog->adjustSize();
+    ScreenFit::fit(*dialog);
     if (m_parentWindow != nullptr) {
         const QRect parent = m_parentWindow->window()->frameGeometry();
         QPoint topLeft = parent.center() - dialog->rect().center();

@@ -17,6 +17,7 @@
 #include "ui/common/AlertWidth.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/NotificationCenter.h"
+#include "ui/common/ScreenFit.h"
 #include "ui/common/TokenWords.h"
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/ComboBoxDataSource.h"
@@ -98,12 +99,9 @@ void MivraToolsController::showAndActivate() {
 }
 
 void MivraToolsController::fitScreen() {
-    // The designed size may exceed a small screen at a large scale factor; the frame and the
-    // title bar need room too.
-    constexpr int kFrameRoom = 48;
+    // The designed size may exceed a small screen at a large scale factor.
     if (const QScreen* shown = screen()) {
-        const QSize room = shown->availableGeometry().size() - QSize(kFrameRoom / 2, kFrameRoom);
-        resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+        resize(size().boundedTo(ScreenFit::room(*shown)).expandedTo(minimumSizeHint()));
     }
 }
 

@@ -43,6 +43,9 @@ void KeyStatusWindowController::loadInterface(QDialog* window) {
     m_ui->setupUi(window);
     // Each verdict is read whole: the columns fit their texts and the list scrolls sideways.
     m_ui->findingsView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A stretched last column would take what the window leaves, less than its text in a
+    // window as narrow as a small screen at scale factor 2.
+    m_ui->findingsView->header()->setStretchLastSection(false);
     m_ui->findingsView->header()->setSectionsMovable(false);
     connect(m_ui->doneButton, &QPushButton::clicked, this, &KeyStatusWindowController::done);
     connect(m_ui->cleanUpButton, &QPushButton::clicked, this,

@@ -64,6 +64,10 @@ void SysInfoWindowController::loadInterface(QDialog* window) {
     m_ui->tableView->setSortingEnabled(false);
     m_ui->tableView->header()->setSectionsMovable(false);
     m_ui->tableView->header()->setSectionsClickable(false);
+    // Each value is read whole: in a window as narrow as a small screen at scale factor 2 the
+    // columns keep their texts' widths and the list scrolls sideways.
+    m_ui->tableView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_ui->tableView->header()->setStretchLastSection(false);
     connect(m_ui->doneButton, &QPushButton::clicked, this, &SysInfoWindowController::done);
     connect(m_ui->copyReportButton, &QPushButton::clicked, this,
             &SysInfoWindowController::copyReport);
