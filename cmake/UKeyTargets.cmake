@@ -88,7 +88,10 @@ function(ukey_add_gtests name)
     cmake_parse_arguments(ARG "" "SUFFIX;ENV" "PROPERTIES" ${ARGN})
     # One variable per property: the discovered tests' properties pass through flat lists,
     # where a second item of a list value would be taken for a property name and dropped.
-    set(_env ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    # Offscreen widgets on a screen of the size the tool is laid out for (1280x1024), not
+    # the platform's own 800x600, which a window kept within its screen would squeeze into.
+    set(_env ENVIRONMENT
+        QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/qt_support/offscreen.json)
     if(ARG_ENV)
         string(REPLACE "=" "=set:" _modification "${ARG_ENV}")
         list(APPEND _env ENVIRONMENT_MODIFICATION ${_modification})
