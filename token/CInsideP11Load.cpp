@@ -2,8 +2,52 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
+#include <memory>
+#include <thread>
+
 #include "token/CP11SerialModule.h"
 #include "token/CP11SlotSessions.h"
+#include "token/P11Forwarding.h"
+
+namespace {
+
+// Every function of the list that the tool calls.
+// clang-format off
+#define UKEY_P11_CALLED(X) \
+    X(C_Initialize) X(C_Finalize) X(C_GetInfo) X(C_GetSlotList) X(C_GetSlotInfo) \
+    X(C_GetTokenInfo) X(C_GetMechanismList) X(C_InitPIN) X(C_SetPIN) X(C_OpenSession) \
+    X(C_CloseSession) X(C_GetSessionInfo) X(C_Login) X(C_Logout) X(C_CreateObject) \
+    X(C_DestroyObject) X(C_GetAttributeValue) X(C_FindObjectsInit) X(C_FindObjects) \
+    X(C_FindObjectsFinal) X(C_EncryptInit) X(C_Encrypt) X(C_EncryptUpdate) X(C_EncryptFinal) \
+    X(C_DecryptInit) X(C_Decrypt) X(C_DecryptUpdate) X(C_DecryptFinal) X(C_SignInit) \
+    X(C_Sign) X(C_VerifyInit) X(C_Verify) X(C_GenerateKey) X(C_GenerateKeyPair) \
+    X(C_WaitForSlotEvent)
+// clang-format on
+
+// The module's list with every NULL entry answering CKR_FUNCTION_NOT_SUPPORTED.
+CK_FUNCTION_LIST Filled(const CK_FUNCTION_LIST& module) {
+    CK_FUNCTION_LIST list = module;
+#define UKEY_P11_FILL(name)                                                      \
+    if (list.name == nullptr) {                                                  \
+        list.name = [](auto...) -> CK_RV { return CKR_FUNCTION_NOT_SUPPORTED; }; \
+    }
+    UKEY_P11_FUNCTIONS(UKEY_P11_FILL)
+#undef UKEY_P11_FILL
+    return list;
+}
+
+// What the initialising thread and the one waiting for it share; the first may outlive
+// the second.
+struct Initialisation {
+    std::mutex lock;
+    std::condition_variable done;
+    bool bDone = false;
+    bool bSerialise = false;
+    CK_RV rv = CKR_OK;
+};
+
+}  // namespace
 
 // Constant-initialised, so it is usable from any static constructor.
 constinit CInsideP11Load s_p11Load;
@@ -24,6 +68,9 @@ CK_FUNCTION_LIST_PTR CInsideP11Load::Init(const char* modulePath) {
     std::lock_guard<std::mutex> guard(m_bindLock);
     if (CK_FUNCTION_LIST_PTR list = GetFunctionList()) {
         return list;
+    }
+    if (m_bAbandoned) {
+        return nullptr;
     }
     CK_FUNCTION_LIST_PTR list = Bind(modulePath);
     m_pFunctionList.store(list, std::memory_order_release);
@@ -52,9 +99,69 @@ CK_FUNCTION_LIST_PTR CInsideP11Load::Bind(const char* modulePath) {
         dlclose(module);
         return nullptr;
     }
-    bool serialise = false;
-    (void)Initialise(list, &serialise);
-    return serialise ? CP11SerialModule::Wrap(list) : list;
+    m_pModuleList = list;
+    m_filledList = Filled(*list);
+    CK_FUNCTION_LIST_PTR bound = InitialiseInTime(&m_filledList);
+    if (bound == nullptr && !m_bAbandoned) {
+        dlclose(module);
+    }
+    return bound;
+}
+
+CK_FUNCTION_LIST_PTR CInsideP11Load::InitialiseInTime(CK_FUNCTION_LIST_PTR list) {
+    auto initialisation = std::make_shared<Initialisation>();
+    std::thread([list, initialisation] {
+        bool serialise = false;
+        const CK_RV rv = Initialise(list, &serialise);
+        std::lock_guard guard(initialisation->lock);
+        initialisation->rv = rv;
+        initialisation->bSerialise = serialise;
+        initialisation->bDone = true;
+        initialisation->done.notify_all();
+    }).detach();
+    std::unique_lock lock(initialisation->lock);
+    if (!initialisation->done.wait_for(lock, kInitialiseTimeout,
+                                       [&initialisation] { return initialisation->bDone; })) {
+        m_bAbandoned = true;
+        SetProblem(Problem::InitialiseTimedOut, CKR_OK);
+        return nullptr;
+    }
+    // Initialised by another part of the process already: it works as it is.
+    const CK_RV rv = initialisation->rv;
+    if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED) {
+        SetProblem(Problem::InitialiseFailed, rv);
+        return nullptr;
+    }
+    SetProblem(Problem::None, CKR_OK);
+    return initialisation->bSerialise ? CP11SerialModule::Wrap(list) : list;
+}
+
+void CInsideP11Load::SetProblem(Problem problem, CK_RV rv) {
+    m_problemRv.store(rv);
+    m_problem.store(problem);
+}
+
+CInsideP11Load::Problem CInsideP11Load::GetProblem(CK_RV* pRv) const {
+    const Problem problem = m_problem.load();
+    *pRv = m_problemRv.load();
+    return problem;
+}
+
+std::vector<std::string> CInsideP11Load::MissingEntries() const {
+    std::vector<std::string> missing;
+    // The module's list is set before the list in use is published.
+    const CK_FUNCTION_LIST_PTR module =
+        GetFunctionList() != nullptr ? m_pModuleList.load() : nullptr;
+    if (module == nullptr) {
+        return missing;
+    }
+#define UKEY_P11_MISSING(name)       \
+    if (module->name == nullptr) {   \
+        missing.emplace_back(#name); \
+    }
+    UKEY_P11_CALLED(UKEY_P11_MISSING)
+#undef UKEY_P11_MISSING
+    return missing;
 }
 
 CK_RV CInsideP11Load::Initialise(CK_FUNCTION_LIST_PTR list, bool* pbSerialise) {

@@ -3,13 +3,22 @@
 //
 // Several threads call the module, so it is initialised to use the system's locks
 // (CKF_OS_LOCKING_OK); one that cannot gets its calls serialised (CP11SerialModule).
+//
+// The module is outside input: an entry its list leaves NULL answers
+// CKR_FUNCTION_NOT_SUPPORTED instead of crashing the caller, a failing C_Initialize leaves it
+// unbound with the answer kept, and a C_Initialize that does not return within
+// kInitialiseTimeout is abandoned on its own thread for the rest of the process, so that
+// nothing waits for it (quitting neither).
 #pragma once
 
 #include "contract/Pkcs11.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 class CInsideP11Load {
 public:
@@ -23,6 +32,13 @@ public:
     // without touching the file. Null when the module cannot be bound (a later call
     // tries again).
     CK_FUNCTION_LIST_PTR Init(const char* modulePath);
+
+    static constexpr std::chrono::seconds kInitialiseTimeout{10};
+    enum class Problem { None, InitialiseFailed, InitialiseTimedOut };
+    // Why the last binding failed; InitialiseFailed with the module's answer in *pRv.
+    Problem GetProblem(CK_RV* pRv) const;
+    // The functions the tool calls that the bound module's list leaves NULL.
+    std::vector<std::string> MissingEntries() const;
     CK_FUNCTION_LIST_PTR GetFunctionList() const;
     // Finalises the bound module and initialises it again as Init did; its sessions and
     // logins end. The caller makes sure no other thread is inside the module meanwhile.
@@ -39,10 +55,21 @@ private:
     // C_Initialize with the system's locks; *pbSerialise when the module cannot use them and
     // was initialised for one thread at a time instead.
     static CK_RV Initialise(CK_FUNCTION_LIST_PTR list, bool* pbSerialise);
+    // Initialise on a thread of its own, given up on after kInitialiseTimeout.
+    CK_FUNCTION_LIST_PTR InitialiseInTime(CK_FUNCTION_LIST_PTR list);
+    void SetProblem(Problem problem, CK_RV rv);
 
     std::atomic<CK_FUNCTION_LIST_PTR> m_pFunctionList{nullptr};
     std::mutex m_bindLock;
     std::atomic<uint32_t> m_slotBase{0};
+    // Written under m_bindLock: the module's own list, and the copy in use with its NULL
+    // entries filled; abandoned once its C_Initialize did not return in time. The problem is
+    // read without the lock, which a binding holds for as long as the module takes.
+    std::atomic<CK_FUNCTION_LIST_PTR> m_pModuleList{nullptr};
+    CK_FUNCTION_LIST m_filledList{};
+    bool m_bAbandoned = false;
+    std::atomic<Problem> m_problem{Problem::None};
+    std::atomic<CK_RV> m_problemRv{CKR_OK};
 };
 
 // The process-wide binder every CP11Inter copies its function list from.

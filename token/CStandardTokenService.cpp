@@ -135,22 +135,10 @@ uint32_t CStandardTokenService::ReadTokens(Tokens* tokens) {
     if (module == nullptr) {
         return TOKEN_ERR_DEVICE;
     }
-    CK_ULONG count = 0;
     std::vector<CK_SLOT_ID> slots;
-    CK_RV rv = CKR_OK;
-    // The list may grow between the two calls: ask again while it does.
-    do {
-        rv = module->C_GetSlotList(CK_TRUE, nullptr, &count);
-        if (rv != CKR_OK) {
-            return static_cast<uint32_t>(rv);
-        }
-        slots.resize(count);
-        rv = module->C_GetSlotList(CK_TRUE, slots.data(), &count);
-    } while (rv == CKR_BUFFER_TOO_SMALL);
-    if (rv != CKR_OK) {
-        return static_cast<uint32_t>(rv);
+    if (const uint32_t rv = ReadSlotList(module, &slots)) {
+        return rv;
     }
-    slots.resize(std::min<size_t>(count, slots.size()));
     for (const CK_SLOT_ID slot : slots) {
         CK_TOKEN_INFO info = {};
         if (slot >= std::numeric_limits<uint32_t>::max() - kSlotBase ||
@@ -163,6 +151,27 @@ uint32_t CStandardTokenService::ReadTokens(Tokens* tokens) {
         (*tokens)[static_cast<uint32_t>(slot + kSlotBase)] = serial;
     }
     return 0;
+}
+
+uint32_t CStandardTokenService::ReadSlotList(CK_FUNCTION_LIST_PTR module,
+                                             std::vector<CK_SLOT_ID>* slots) {
+    // The list may grow between the two calls: asked again a few times while it does.
+    CK_RV rv = CKR_BUFFER_TOO_SMALL;
+    for (int attempt = 0; attempt < kSlotListAttempts && rv == CKR_BUFFER_TOO_SMALL; ++attempt) {
+        CK_ULONG count = 0;
+        rv = module->C_GetSlotList(CK_TRUE, nullptr, &count);
+        if (rv != CKR_OK) {
+            return static_cast<uint32_t>(rv);
+        }
+        if (count > kMaxSlots) {
+            return kErrTooManySlots;
+        }
+        slots->assign(count, 0);
+        rv = module->C_GetSlotList(CK_TRUE, slots->data(), &count);
+        // Never believed past the room it was given.
+        slots->resize(std::min<size_t>(count, slots->size()));
+    }
+    return static_cast<uint32_t>(rv);
 }
 
 uint32_t CStandardTokenService::GetSlotList(uint32_t /*mode*/, uint64_t* slots, uint64_t* count) {

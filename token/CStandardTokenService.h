@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "contract/Pkcs11.h"
 #include "token/CP11WriteCheck.h"
@@ -29,6 +30,10 @@
 class CStandardTokenService final : public ITokenService {
 public:
     static constexpr uint32_t kSlotBase = 1;
+    // More slots than any machine has readers for: a module that reports more is not read.
+    static constexpr CK_ULONG kMaxSlots = 1024;
+    // The slot list's answer then.
+    static constexpr uint32_t kErrTooManySlots = 0xE011F101;
     // How often the slot list is read again when the module cannot wait for slot events.
     static constexpr std::chrono::milliseconds kPollInterval{500};
 
@@ -65,6 +70,9 @@ private:
     CK_FUNCTION_LIST_PTR Module();
     // Model slot ids of the initialised tokens, with their serial numbers.
     uint32_t ReadTokens(Tokens* tokens);
+    // The module's slots with a token, at most kMaxSlots.
+    static uint32_t ReadSlotList(CK_FUNCTION_LIST_PTR module, std::vector<CK_SLOT_ID>* slots);
+    static constexpr int kSlotListAttempts = 4;
     // Queues removals and arrivals between the known tokens and the module's; the caller
     // holds the signals' lock.
     void NoteChanges();

@@ -42,6 +42,21 @@ constexpr XOVTextEntry kTexts[] = {
      {"无法列出 UKey：密钥服务返回错误 %1。当前用户缺少访问密钥存储文件夹的权限。",
       "The keys cannot be listed: the key service answered error %1. This user lacks the "
       "permission to use its key store folder."}},
+    // A module that does not work as the standard says.
+    {"STR_ID_MODULE_INIT_FAILED",
+     {"模块 %1 无法启动：C_Initialize 返回 %2。",
+      "The module %1 could not be started: C_Initialize answered %2."}},
+    {"STR_ID_MODULE_INIT_TIMEOUT",
+     {"模块 %1 无法启动：C_Initialize 在 %2 秒内没有返回，已放弃。",
+      "The module %1 could not be started: C_Initialize did not answer within %2 seconds and "
+      "was given up."}},
+    {"STR_ID_MODULE_ENTRIES_MISSING",
+     {"模块 %1 缺少 %2：需要它们的操作不可用。",
+      "The module %1 lacks %2: what needs them is not available."}},
+    {"STR_ID_KEYLIST_TOO_MANY_SLOTS",
+     {"无法列出令牌：模块 %1 报告的插槽多于本工具读取的上限（%2 个）。",
+      "The tokens cannot be listed: the module %1 reports more slots than the tool reads (at "
+      "most %2)."}},
     {"STR_ID_KEYLIST_UNREADABLE",
      {"插槽 %1 中的 UKey 无法读取（错误 %2），未列出。",
       "The key in slot %1 cannot be read (error %2) and is not listed."}},

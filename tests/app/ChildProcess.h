@@ -18,6 +18,9 @@ public:
     bool WaitForOutput(const std::string& text, int timeoutMs);
     // Closes standard input, waits, and returns the exit status (-signal when killed).
     int Wait();
+    // As Wait, within timeoutMs; a child still running then is killed and kTimedOut returned.
+    static constexpr int kTimedOut = -1000;
+    int WaitWithin(int timeoutMs);
     std::string Stderr();
     pid_t Pid() const { return m_pid; }
 

@@ -420,3 +420,17 @@ TEST(ProgramTest, RefusedModuleSettingIsNamedAndNeverBlocksTheStart) {
     }
     fs::remove_all(home);
 }
+
+TEST(ProgramTest, AModuleWhoseInitialiseNeverReturnsDoesNotHoldTheToolHostage) {
+    char pattern[] = "/tmp/hangingmoduleXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::vector<std::string> env = {
+        "QT_QPA_PLATFORM=offscreen", std::string("UKEYSIM_HOME=") + pattern,
+        "UKEY_P11WRAP_MODULE=" SIM_P11_MODULE_PATH, "UKEY_P11WRAP_INIT=hang"};
+    ChildProcess tool({UKEYTOOL_PATH, "--module", P11WRAP_MODULE_PATH}, env);
+    ASSERT_TRUE(WaitForLockHolder(tool.Pid()));
+    usleep(500 * 1000);  // the module's C_Initialize is stuck by now
+    kill(tool.Pid(), SIGTERM);
+    EXPECT_EQ(tool.WaitWithin(30000), 0) << "SIGTERM must end the tool";
+    fs::remove_all(pattern);
+}

@@ -8,7 +8,8 @@
 //                           CKR_CANT_LOCK, as by a module without them
 //   UKEY_P11WRAP_READ_ONLY  "1": writing sessions are answered CKR_TOKEN_WRITE_PROTECTED, as
 //                           by a module over a store it may not write
-//   the delays of a card (CallPace) and the call counts (CallCounts)
+//   the delays of a card (CallPace), the call counts (CallCounts) and the hostile answers
+//   of a broken module (HostileModes)
 //
 // Every refusal writes one line "p11wrap: ..." on standard error and is counted;
 // UKeyP11Wrap_Refusals() tells the count, UKeyP11Wrap_Waiting() the threads in a slot wait. The
@@ -23,6 +24,7 @@
 
 #include "tests/p11wrap/CallCounts.h"
 #include "tests/p11wrap/CallPace.h"
+#include "tests/p11wrap/HostileModes.h"
 #include "tests/p11wrap/StrictRules.h"
 #include "token/P11Forwarding.h"
 
@@ -87,8 +89,17 @@ struct WrapHooks {
         constexpr StrictRules::Kind kind = KindOf<Member>();
         g_pace.Wait(kind);
         if constexpr (kind == StrictRules::Kind::Initialize) {
+            if (const std::optional<CK_RV> answer = HostileModes::Initialize()) {
+                return *answer;
+            }
             if (CK_RV rv = CannotLock(args...)) {
                 return rv;
+            }
+        }
+        if constexpr (kSameP11Function<Member, &CK_FUNCTION_LIST::C_GetSlotList>) {
+            if (const std::optional<CK_RV> answer = HostileModes::GetSlotList(
+                    std::get<1>(std::tuple(args...)), std::get<2>(std::tuple(args...)))) {
+                return *answer;
             }
         }
         if constexpr (kSameP11Function<Member, &CK_FUNCTION_LIST::C_OpenSession>) {
@@ -120,6 +131,7 @@ CK_RV Bind() {
                                "UKEY_P11WRAP_MODULE names no module");
     }
     g_list = P11ForwardingList<WrapHooks>(g_target->version);
+    HostileModes::ApplyNullEntries(g_list);
     return CKR_OK;
 }
 

@@ -7,9 +7,11 @@
 #include "contract/XOVLocalized.h"
 #include "token/CInsideP11Load.h"
 #include "token/CMivraTokenList.h"
+#include "token/CStandardTokenService.h"
 #include "token/ITokenService.h"
 #include "ui/common/TokenWords.h"
 #include "ui/main/MivraToolsController.h"
+#include "ui/main/ModuleProblemText.h"
 #include "ui/main/NoTokenReason.h"
 #include "ui/tree/WrappingLabel.h"
 
@@ -61,8 +63,14 @@ QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) cons
     const auto localized = [this](const char* key) {
         return TokenWords::localizedStringForKey(QLatin1String(key), _lang);
     };
-    QStringList lines;
+    // A module that cannot start says why; the failed slot list adds nothing to it.
+    QStringList lines = {ModuleProblemText::of(_lang)};
+    lines.removeAll(QString());
+    const bool unbound = ModuleProblemText::moduleUnbound();
     for (const CMivraTokenList::Fault& fault : list.GetFaults()) {
+        if (fault.slotID == 0 && unbound) {
+            continue;
+        }
         if (fault.slotID != 0) {
             // The module's own slot number, as its other clients name it.
             lines << localized(XOV_KEY("STR_ID_KEYLIST_UNREADABLE"))
@@ -72,6 +80,12 @@ QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) cons
         }
         // The service's answers about its key store say which problem it has.
         const char* key = XOV_KEY("STR_ID_KEYLIST_REFUSED");
+        if (fault.result == CStandardTokenService::kErrTooManySlots) {
+            lines << localized(XOV_KEY("STR_ID_KEYLIST_TOO_MANY_SLOTS"))
+                         .arg(QString::fromStdString(ITokenService::Current().ModulePath()))
+                         .arg(CStandardTokenService::kMaxSlots);
+            continue;
+        }
         if (fault.result == TOKEN_ERR_DEVICE) {
             key = XOV_KEY("STR_ID_KEYLIST_REFUSED_STORE");
         } else if (fault.result == TOKEN_ERR_ACCESS_DENIED) {
@@ -82,7 +96,7 @@ QString MivraToolsController::keyListFaultText(const CMivraTokenList& list) cons
     // A standard module without tokens is not an empty UKey slot: say why (no reader
     // service, no reader, no card, no slot) and, where it is the module, which one.
     const ITokenService& service = ITokenService::Current();
-    if (lines.isEmpty() && list.GetCount() == 0 && service.IsStandard()) {
+    if (lines.isEmpty() && list.GetCount() == 0 && service.IsStandard() && !unbound) {
         const NoTokenReason::Text reason = NoTokenReason::Of(service);
         const QString line = localized(reason.key);
         lines << (reason.namesModule ? line.arg(QString::fromStdString(service.ModulePath()))
