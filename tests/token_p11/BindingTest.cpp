@@ -19,6 +19,11 @@ void ResetFaults() {
     P11Fault_Arm(P11_FAULT_INITIALIZE, 0, CKR_OK);
 }
 
+// Each binder hands out a list of its own, whose entries are the module's.
+bool SameModule(CK_FUNCTION_LIST_PTR first, CK_FUNCTION_LIST_PTR second) {
+    return first != nullptr && second != nullptr && first->C_GetSlotList == second->C_GetSlotList;
+}
+
 TEST(InsideP11LoadTest, SecondInitNeitherReopensNorInitialisesAgain) {
     ResetFaults();
     CP11Inter p11(0);
@@ -39,9 +44,9 @@ TEST(InsideP11LoadTest, FailedBindingLeavesNothingBoundAndTriesAgain) {
     EXPECT_EQ(P11Fault_Calls(P11_FAULT_INITIALIZE), 0u);
 
     ResetFaults();
-    EXPECT_EQ(loader.Init(P11_FAULT_MODULE_PATH), s_p11Load.GetFunctionList());
+    EXPECT_TRUE(SameModule(loader.Init(P11_FAULT_MODULE_PATH), s_p11Load.GetFunctionList()));
     EXPECT_EQ(P11Fault_Calls(P11_FAULT_INITIALIZE), 1u);
-    EXPECT_EQ(loader.Init(P11_FAULT_MODULE_PATH), s_p11Load.GetFunctionList());
+    EXPECT_EQ(loader.Init(P11_FAULT_MODULE_PATH), loader.GetFunctionList());
     EXPECT_EQ(P11Fault_Calls(P11_FAULT_GET_FUNCTION_LIST), 1u);
 }
 
@@ -57,7 +62,8 @@ TEST(InsideP11LoadTest, ConcurrentFirstCallersBindOnce) {
         thread.join();
     }
     for (CK_FUNCTION_LIST_PTR list : lists) {
-        EXPECT_EQ(list, s_p11Load.GetFunctionList());
+        EXPECT_EQ(list, lists.front());
+        EXPECT_TRUE(SameModule(list, s_p11Load.GetFunctionList()));
     }
     EXPECT_EQ(P11Fault_Calls(P11_FAULT_GET_FUNCTION_LIST), 1u);
     EXPECT_EQ(P11Fault_Calls(P11_FAULT_INITIALIZE), 1u);

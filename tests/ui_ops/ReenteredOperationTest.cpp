@@ -47,10 +47,12 @@ TEST_F(ReenteredOperationTest, NoOperationStartsWhileAnOperationsDialogIsOpen) {
     showKey({.name = "alpha", .certificates = 2, .keyPairsWithoutCert = 1});
     for (const auto& [first, followers] : kFirstButtons) {
         SCOPED_TRACE(first);
+        // A reload the last operation asked for ends first; it empties the table's choice.
+        WAIT_UNTIL(button("mBtnRefresh")->isEnabled());
         certTable()->selectionModel()->select(
             certTable()->model()->index(0, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        ASSERT_TRUE(button(first)->isEnabled());
+        WAIT_UNTIL(button(first)->isEnabled());
         {
             ModalDriver modals;
             modals.then([&](QWidget* dialog) {
