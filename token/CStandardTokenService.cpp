@@ -83,6 +83,7 @@ uint32_t CStandardTokenService::ContextInit() {
     }
     std::lock_guard guard(m_signals->lock);
     if (!m_bKnown) {
+        ReadMaker(module);
         m_bKnown = ReadTokens(&m_known) == 0;
         if (m_bKnown) {
             StartWaiter(module);
@@ -445,12 +446,16 @@ std::string CStandardTokenService::ModulePath() const {
     return m_modulePath;
 }
 
-std::string CStandardTokenService::ModuleMaker() const {
-    // Only a module already bound and initialised is asked.
-    CK_FUNCTION_LIST_PTR module = s_p11Load.GetFunctionList();
+void CStandardTokenService::ReadMaker(CK_FUNCTION_LIST_PTR module) {
     CK_INFO info = {};
-    if (module == nullptr || module->C_GetInfo == nullptr || module->C_GetInfo(&info) != CKR_OK) {
-        return {};
+    if (module->C_GetInfo == nullptr || module->C_GetInfo(&info) != CKR_OK) {
+        return;
     }
-    return PaddedText(info.manufacturerID, sizeof info.manufacturerID);
+    std::lock_guard guard(m_makerLock);
+    m_maker = PaddedText(info.manufacturerID, sizeof info.manufacturerID);
+}
+
+std::string CStandardTokenService::ModuleMaker() const {
+    std::lock_guard guard(m_makerLock);
+    return m_maker;
 }

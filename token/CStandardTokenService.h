@@ -80,6 +80,9 @@ private:
     // lock is held on entry and return, released while waiting.
     void AwaitChange(std::unique_lock<std::mutex>& lock);
     CK_FLAGS TokenFlags(uint32_t slotID);
+    // Keeps who made the module, asked with the first reading of the tokens, under the lock
+    // that keeps the module's restart apart: ModuleMaker never calls the module.
+    void ReadMaker(CK_FUNCTION_LIST_PTR module);
     // Notes the slots, with a token and in all, of a slot list that found no key.
     void NoteEmptyList();
 
@@ -111,5 +114,7 @@ private:
     Tokens m_known;                             // under m_signals->lock
     std::atomic<uint64_t> m_emptyListSlots{0};  // SlotCounts: withToken << 32 | slots
     bool m_bKnown = false;
+    mutable std::mutex m_makerLock;
+    std::string m_maker;  // under m_makerLock
     CP11WriteCheck m_writeCheck;
 };

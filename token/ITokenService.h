@@ -66,7 +66,7 @@ public:
     virtual std::string Name() const = 0;
     virtual std::string ModulePath() const = 0;
     // Who made the module: its CK_INFO manufacturerID without the padding, bytes as the
-    // module gave them; empty for the maker's own service or before the module is bound.
+    // module gave them; empty for the maker's own service or before ContextInit.
     virtual std::string ModuleMaker() const = 0;
 
     // The service in use; the maker's library until Use is called.
