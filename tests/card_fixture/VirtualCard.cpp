@@ -97,7 +97,7 @@ void VirtualCard::stopService() {
 
 bool VirtualCard::startCard() {
     return m_card.start(
-               {"python3", OPENPGP_CARD_SCRIPT, "--port", std::to_string(m_port), "--state",
+               {PYTHON3_PATH, OPENPGP_CARD_SCRIPT, "--port", std::to_string(m_port), "--state",
                 path("card.json").string(), "--user-pin", kUserPin, "--admin-pin", kAdminPin},
                path("card.log").string()) &&
            waitForToken(true);
