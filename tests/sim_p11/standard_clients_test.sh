@@ -53,7 +53,8 @@ certutil -K -d "sql:$work/nss" -h "$token" -f "$work/pin.txt" >"$work/nss-keys.t
     || { cat "$work/nss-keys.txt" >&2; fail "certutil -K failed"; }
 grep -q "rsa" "$work/nss-keys.txt" || fail "certutil -K lists no RSA key"
 # Each certificate has a nickname of its own, so a browser offers both.
-certutil -L -d "sql:$work/nss" -h "$token" -f "$work/pin.txt" >"$work/nss-certs.txt" 2>&1
+certutil -L -d "sql:$work/nss" -h "$token" -f "$work/pin.txt" >"$work/nss-certs.txt" 2>&1 \
+    || { cat "$work/nss-certs.txt" >&2; fail "certutil -L failed"; }
 for label in rsa-cert sm2-cert; do
     grep -q "^$token:$label " "$work/nss-certs.txt" \
         || { cat "$work/nss-certs.txt" >&2; fail "NSS lists no certificate $token:$label"; }
@@ -94,15 +95,20 @@ done
 login() {
     local serial=$1 container=$2 cert=$3 ca=$4 protocol=$5 id
     id="$(printf %s "$container" | od -An -tx1 | tr -d ' \n' | sed 's/../%&/g')"
+    # A log of its own: the background shell makes it, and an earlier server's port must
+    # not be read from it meanwhile.
+    local log="$work/server-$serial-$container-$protocol.log"
     openssl s_server -accept 127.0.0.1:0 -naccept 1 -www -cert "$work/server.pem" \
         -key "$work/server.key" -Verify 1 -verify_return_error -CAfile "$ca" \
-        "-$protocol" </dev/null >"$work/server.log" 2>&1 &
+        "-$protocol" </dev/null >"$log" 2>&1 &
     local server=$! port=""
-    for _ in $(seq 50); do
-        port="$(sed -n 's/^ACCEPT .*:\([0-9]*\)$/\1/p' "$work/server.log")"
-        [[ -n "$port" ]] && break
+    # A loaded machine may take a while to start it; a server that died says so at once.
+    for _ in $(seq 300); do
+        port="$(sed -n 's/^ACCEPT .*:\([0-9]*\)$/\1/p' "$log" 2>/dev/null || true)"
+        if [[ -n "$port" ]] || ! kill -0 "$server" 2>/dev/null; then break; fi
         sleep 0.1
     done
+    [[ -n "$port" ]] || { cat "$log" >&2; fail "s_server did not start"; }
     printf 'GET / HTTP/1.0\r\n\r\n' | OPENSSL_CONF="$work/openssl.cnf" timeout 20 \
         openssl s_client -quiet -connect "127.0.0.1:$port" "-$protocol" -engine pkcs11 \
         -keyform engine -key "pkcs11:serial=$serial;id=$id;type=private;pin-value=$pin" \
@@ -110,7 +116,7 @@ login() {
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
     grep -q "^Client certificate" "$work/page.txt" \
-        || { cat "$work/page.txt" "$work/server.log" >&2; fail "$container login over $protocol"; }
+        || { cat "$work/page.txt" "$log" >&2; fail "$container login over $protocol"; }
 }
 for kind in rsa ec; do
     for protocol in tls1_2 tls1_3; do
