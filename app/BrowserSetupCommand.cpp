@@ -1,5 +1,7 @@
 #include "app/BrowserSetupCommand.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -65,6 +67,9 @@ bool changed(Outcome outcome) {
 }  // namespace
 
 int BrowserSetupCommand::run(CommandLine::Action action, bool json, std::FILE* out) {
+    // NSS unloads each database's modules when its context ends; a module with threads of
+    // its own may not survive being unloaded, so they stay loaded until this process ends.
+    ::setenv("NSS_DISABLE_UNLOAD", "1", 0);
     const BrowserSetup setup(moduleOf(ITokenService::Current()));
     const BrowserSetup::Action setupAction = setupActionOf(action);
     const std::filesystem::path home = BrowserDatabases::home();
@@ -78,6 +83,7 @@ int BrowserSetupCommand::run(CommandLine::Action action, bool json, std::FILE* o
     } else {
         writeText(out, setup, setupAction, results);
     }
+    std::fflush(out);
     return status(setupAction, results);
 }
 

@@ -10,7 +10,8 @@ choice, and reads the page: s_server's -www page names the client certificate it
 A second PIN window in one login is a failure. Every wait is bounded; every request stays
 on loopback.
 
-Usage: browser_login.py --build DIR --browser chromium|firefox|tstclnt --tls 1.2|1.3
+Usage: browser_login.py --tool UKEYTOOL --ukeysim UKEYSIM
+                        --browser chromium|firefox|tstclnt --tls 1.2|1.3
                         [--key rsa|ec] [--runs N]
 Prints one line per login and "N passed, N failed"; exits 1 when a login failed."""
 
@@ -128,7 +129,7 @@ class Fixture:
                  "-out", self.file("client.pem"), "-extfile", self.file("client.ext")], self.env)
 
     def make_key(self):
-        ukeysim = os.path.join(self.args.build, "sim", "cli", "ukeysim")
+        ukeysim = self.args.ukeysim
         run([ukeysim, "create", "login", "--label", "Login key", "--pin", "--plug"], self.env,
             input=PIN + "\n")
         run([ukeysim, "import", "login", "--container", "login", "--file",
@@ -142,7 +143,7 @@ class Fixture:
         return os.path.join(folder, "login.default")
 
     def set_up_browsers(self):
-        tool = os.path.join(self.args.build, "app", "UKeyTool")
+        tool = self.args.tool
         result = subprocess.run([tool, "--setup-browsers"], env=self.env, capture_output=True,
                                 text=True, timeout=60)
         print(result.stdout, end="")
@@ -411,14 +412,15 @@ def tstclnt_login(fixture, url):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
+    parser.add_argument("--tool", required=True, help="the tool's program, UKeyTool")
+    parser.add_argument("--ukeysim", required=True)
     parser.add_argument("--browser", choices=["chromium", "firefox", "tstclnt"],
                         required=True)
     parser.add_argument("--tls", choices=["1.2", "1.3"], required=True)
     parser.add_argument("--key", choices=["rsa", "ec"], default="rsa")
     parser.add_argument("--runs", type=int, default=1)
     args = parser.parse_args()
-    args.build = os.path.abspath(args.build)
+    args.tool, args.ukeysim = os.path.abspath(args.tool), os.path.abspath(args.ukeysim)
     work = tempfile.mkdtemp(prefix="browser-login-")
     fixture = Fixture(args, work)
     passed = failed = 0

@@ -56,6 +56,25 @@ TEST_F(KeyStatusCheckWindowTest, DemoKeyVerdictsAndCleanUpStartsTheClearing) {
     EXPECT_EQ(store.store().readKey("demo1").objects.size(), objectsBefore);
 }
 
+TEST_F(KeyStatusCheckWindowTest, TwoCertificatesWithOneLabelAreAWarning) {
+    // ukeysim labels every imported certificate "cert".
+    createKey({"twins", 2});
+    plug("twins");
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    WAIT_UNTIL(certTable()->model()->rowCount() == 2);
+    ModalDriver modals;
+    QStringList rows;
+    modals.then([&](QWidget* check) {
+        rows = verdicts(check);
+        check->close();
+    });
+    clickThrough("mBtnSysCheck", modals);
+    EXPECT_TRUE(rows.contains(text("KeyCheck_Item_Labels") + QLatin1Char('|') +
+                              text("KeyCheck_Labels_Shared").arg(2).arg(QStringLiteral("cert")) +
+                              QLatin1Char('|') + text("KeyCheck_Labels_Shared_Do")))
+        << rows.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(KeyStatusCheckWindowTest, BlockedPinIsAProblemWithTheUnblockAsRemedy) {
     ASSERT_NO_FATAL_FAILURE(openOnDemoKey());
     store.store().modifyKey("demo1", [](ukeysim::VirtualKey& key) { key.remainingTries = 0; });

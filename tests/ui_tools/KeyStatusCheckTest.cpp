@@ -125,6 +125,23 @@ TEST(KeyStatusCheck, AKeyThatDoesNotAnswerGetsOnlyThatVerdict) {
     EXPECT_EQ(findings[0].finding, text("KeyCheck_No_Answer"));
 }
 
+TEST(KeyStatusCheck, CertificatesSharingALabelGetOneWarningPerSharedLabel) {
+    KeyStatusCheck::KeyState key;
+    key.answers = true;
+    key.config.userPinAttr.bRemainTries = 6;
+    key.certificateLabels = {"cert", "sign", "cert", "", "cert", "own"};
+    std::vector<QString> shared;
+    for (const KeyStatusCheck::Finding& finding :
+         KeyStatusCheck::check(key, 0, 30, QStringLiteral("1033"))) {
+        if (finding.item == text("KeyCheck_Item_Labels")) {
+            EXPECT_EQ(finding.level, Level::Warning);
+            EXPECT_EQ(finding.advice, text("KeyCheck_Labels_Shared_Do"));
+            shared.push_back(finding.finding);
+        }
+    }
+    EXPECT_EQ(shared, std::vector<QString>{text("KeyCheck_Labels_Shared").arg(3).arg("cert")});
+}
+
 }  // namespace
 
 TEST(KeyStatusCheck, EveryCertificateGetsItsVerdictAndOneThatCannotBeReadSaysSo) {

@@ -1,5 +1,7 @@
 #include "ui/tools/KeyStatusCheck.h"
 
+#include <map>
+
 #include "cert/CertDisplayFields.h"
 #include "cert/CertValidity.h"
 #include "cert/X509Ptr.h"
@@ -35,6 +37,7 @@ std::vector<KeyStatusCheck::Finding> KeyStatusCheck::check(const KeyState& key, 
     for (const QByteArray& der : key.certificates) {
         check.checkCertificate(der, now, warningDays);
     }
+    check.checkLabels(key.certificateLabels);
     if (key.keyPairsWithoutCertificate) {
         check.add(Level::Warning, XOV_KEY("KeyCheck_Item_KeyPairs"),
                   check.text(XOV_KEY("KeyCheck_Key_Pairs")), XOV_KEY("KeyCheck_Key_Pairs_Do"));
@@ -95,6 +98,20 @@ QString KeyStatusCheck::triesFinding(uint8_t tries) const {
             return text(XOV_KEY("KeyCheck_Pin_Few_Tries"));
         default:
             return text(XOV_KEY("KeyCheck_Pin_Not_Reported"));
+    }
+}
+
+void KeyStatusCheck::checkLabels(const std::vector<std::string>& labels) {
+    std::map<std::string, int> counts;
+    for (const std::string& label : labels) {
+        ++counts[label];
+    }
+    for (const auto& [label, count] : counts) {
+        if (count > 1) {
+            add(Level::Warning, XOV_KEY("KeyCheck_Item_Labels"),
+                text(XOV_KEY("KeyCheck_Labels_Shared")).arg(count).arg(QString::fromUtf8(label)),
+                XOV_KEY("KeyCheck_Labels_Shared_Do"));
+        }
     }
 }
 

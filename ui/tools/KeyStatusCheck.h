@@ -1,5 +1,6 @@
 // The verdicts of the status check on one key: whether it answers, its PIN state, each
-// certificate's validity and key pairs left without a certificate, each with what to do.
+// certificate's validity, certificates that share a label and key pairs left without a
+// certificate, each with what to do.
 // Never a PIN: the key reports only its PIN's state.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "contract/TokenService.h"
@@ -27,6 +29,8 @@ public:
         // The DER of each certificate shown for the key.
         std::vector<QByteArray> certificates;
         bool keyPairsWithoutCertificate = false;
+        // The label of each certificate object on the key.
+        std::vector<std::string> certificateLabels;
     };
 
     static std::vector<Finding> check(const KeyState& key, std::time_t now, int warningDays,
@@ -40,6 +44,7 @@ private:
     void checkPin(const _S_DEV_CONFIG& config);
     QString triesFinding(uint8_t tries) const;
     void checkCertificate(const QByteArray& der, std::time_t now, int warningDays);
+    void checkLabels(const std::vector<std::string>& labels);
 
     QString m_lang;
     std::vector<Finding> m_findings;

@@ -10,6 +10,7 @@
 #include "ui/common/KeyDescription.h"
 #include "ui/common/KeyLeftNotice.h"
 #include "ui/common/KeyOperationContext.h"
+#include "ui/tools/CertificateLabels.h"
 #include "ui/tools/KeyStatusCheck.h"
 #include "ui/tools/KeyStatusWindowController.h"
 
@@ -43,6 +44,7 @@ std::optional<CheckedKey> readKey(const KeyOperationContext& context, uint32_t s
         ChosenKey(*item).stillInSlot() && ITokenService::Current().GetTokenInfo(slotID, &now) == 0;
     if (state.answers) {
         state.config = now;
+        state.certificateLabels = CertificateLabels::of(slotID);
     }
     return key;
 }

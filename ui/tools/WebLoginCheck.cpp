@@ -252,6 +252,18 @@ std::vector<WebLoginCheck::Row> WebLoginCheck::rows(const QString& lang) const {
                             text(outcomeKey(result.outcome), lang)});
         }
     }
+    // Firefox makes a profile, and its database, when it first starts: until then there is
+    // nothing to set up.
+    const bool firefoxProfiles =
+        std::any_of(m_browsers.begin(), m_browsers.end(), [](const BrowserSetup::Result& r) {
+            return r.database.browser == BrowserDatabases::Browser::Firefox &&
+                   r.outcome != Outcome::Missing;
+        });
+    if (m_checked && !firefoxProfiles &&
+        BrowserDatabases::isInstalled(BrowserDatabases::Browser::Firefox)) {
+        rows.push_back({false, text(XOV_KEY("WebLogin_Item_Firefox_Browser"), lang),
+                        text(XOV_KEY("WebLogin_No_Profile"), lang)});
+    }
     if (m_checked && std::none_of(m_browsers.begin(), m_browsers.end(), isShown)) {
         rows.push_back({false, text(XOV_KEY("WebLogin_Item_Browsers"), lang),
                         text(XOV_KEY("WebLogin_No_Browser"), lang)});
