@@ -72,6 +72,7 @@ TEST_F(ReenteredOperationTest, NoOperationStartsWhileAnOperationsDialogIsOpen) {
             ASSERT_TRUE(modals.waitForAll());
         }
         // The controllers of the dialog that ran are still whole: it opens again.
+        WAIT_UNTIL(button("mBtnRefresh")->isEnabled() && button(first)->isEnabled());
         ModalDriver again;
         for (int i = 0; i <= followers; ++i) {
             again.then(ModalDriver::dismiss);
