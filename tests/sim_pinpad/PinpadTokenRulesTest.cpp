@@ -26,6 +26,10 @@ uint32_t RulesSetPin(uint32_t, const uint8_t*, uint32_t, const uint8_t* pin, uin
     return 0;
 }
 
+uint32_t RulesLogin(uint32_t, const uint8_t*, uint32_t) {
+    return 0;
+}
+
 QString English(const char* key) {
     return XOVLocalized::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
 }
@@ -105,6 +109,20 @@ TEST_F(PinpadTokenRulesTest, MarkedTriesAreSaidInWordsNeverAsTheMarksNumber) {
                            .arg(QStringLiteral("SoftHSM v2"), QStringLiteral("alpha"),
                                 QStringLiteral("0fc562f9f10e99b2")));
     }
+}
+
+TEST_F(PinpadTokenRulesTest, AStandardTokenAskingForANewPinSpeaksOfTheToken) {
+    _S_PINPAD_PARAM param = StandardRecord(PINPAD_TRIES_UNKNOWN);
+    param.dwOperation = PINPAD_OP_VERIFY;
+    param.bMustChangePin = 1;
+    QString note;
+    WhenModal([&](QWidget* dialog) {
+        note = Label(dialog, "labelMustChange");
+        dialog->close();
+    });
+    EXPECT_EQ(s_indicator(nullptr, reinterpret_cast<void*>(&RulesLogin), nullptr, &param),
+              TOKEN_ERR_CANCELLED);
+    EXPECT_EQ(note, English("PAD_MUST_CHANGE_Std"));
 }
 
 TEST_F(PinpadTokenRulesTest, TheTokensOwnLengthsMakeTheRule) {

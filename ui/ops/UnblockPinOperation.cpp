@@ -24,10 +24,14 @@ tag_H_DATA bytesOf(const QByteArray& pin) {
             static_cast<uint32_t>(pin.size())};
 }
 
-// The officer's tries as the key reports them now; one fewer than before when it cannot say.
+// The officer's tries as the key reports them now; one fewer than before when it cannot say,
+// or not reported where the token tells no count (its marks do not count down).
 int officerTriesNow(uint32_t slotID, int before) {
     _S_DEV_CONFIG config{};
     if (ITokenService::Current().GetTokenInfo(slotID, &config) != 0) {
+        if (!ITokenService::Current().Supports(ITokenService::Feature::PinTriesCount)) {
+            return ITokenService::kTriesUnknown;
+        }
         return before > 0 ? before - 1 : 0;
     }
     return config.soPinAttr.bRemainTries;
