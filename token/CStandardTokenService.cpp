@@ -1,6 +1,7 @@
 #include "token/CStandardTokenService.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -77,19 +78,43 @@ CK_FUNCTION_LIST_PTR CStandardTokenService::Module() {
 }
 
 uint32_t CStandardTokenService::ContextInit() {
+    // Under the signals' lock, as every call of the slot poll: none enters the module once
+    // the process ends.
+    std::lock_guard guard(m_signals->lock);
     CK_FUNCTION_LIST_PTR module = Module();
     if (module == nullptr) {
         return TOKEN_ERR_DEVICE;
     }
-    std::lock_guard guard(m_signals->lock);
     if (!m_bKnown) {
         ReadMaker(module);
         m_bKnown = ReadTokens(&m_known) == 0;
         if (m_bKnown) {
+            QuietAtExit(m_signals);
             StartWaiter(module);
         }
     }
     return m_bKnown ? 0u : static_cast<uint32_t>(TOKEN_ERR_DEVICE);
+}
+
+void CStandardTokenService::QuietAtExit(const std::shared_ptr<Signals>& service) {
+    // Never destroyed: the handler reads it as the process ends.
+    static auto* quieted = new std::vector<std::shared_ptr<Signals>>();
+    static std::mutex quietedLock;
+    static std::once_flag registered;
+    std::lock_guard guard(quietedLock);
+    quieted->push_back(service);
+    // Registered once the module is initialised, so it runs before the clean-up that the
+    // module and OpenSSL registered meanwhile.
+    std::call_once(registered, [] {
+        std::atexit([] {
+            std::lock_guard atExit(quietedLock);
+            for (const std::shared_ptr<Signals>& shared : *quieted) {
+                // Kept until the end: a poll waits for it instead of entering the module. A
+                // module call that never returns holds the process's end no longer than this.
+                (void)shared->lock.try_lock_for(kExitWait);
+            }
+        });
+    });
 }
 
 void CStandardTokenService::StartWaiter(CK_FUNCTION_LIST_PTR module) {
@@ -287,7 +312,7 @@ uint32_t CStandardTokenService::WaitEvent(_S_EVENT_INFO* event) {
     return 0;
 }
 
-void CStandardTokenService::AwaitChange(std::unique_lock<std::mutex>& lock) {
+void CStandardTokenService::AwaitChange(std::unique_lock<std::timed_mutex>& lock) {
     Signals& shared = *m_signals;
     if (shared.bBlockingWait) {
         shared.wake.wait(lock, [&shared] {

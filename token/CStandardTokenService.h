@@ -78,7 +78,7 @@ private:
     void NoteChanges();
     // Waits for an appended event, the module's next slot event or the poll interval; the
     // lock is held on entry and return, released while waiting.
-    void AwaitChange(std::unique_lock<std::mutex>& lock);
+    void AwaitChange(std::unique_lock<std::timed_mutex>& lock);
     CK_FLAGS TokenFlags(uint32_t slotID);
     // Keeps who made the module, asked with the first reading of the tokens, under the lock
     // that keeps the module's restart apart: ModuleMaker never calls the module.
@@ -89,8 +89,8 @@ private:
     // What the waiting sides share; the module's own waiter holds it too, so it outlives
     // the service should the process end while the module still waits.
     struct Signals {
-        std::mutex lock;
-        std::condition_variable wake;
+        std::timed_mutex lock;
+        std::condition_variable_any wake;
         std::deque<_S_EVENT_INFO> pending;
         bool bSlotEvent = false;
         bool bBlockingWait = false;
@@ -101,6 +101,11 @@ private:
         // without a word.
         uint64_t waiter = 0;
     };
+    // How long the process's end waits for a slot poll to leave the module.
+    static constexpr std::chrono::seconds kExitWait{2};
+    // From the process's end on, no slot poll of the service enters the module again: the
+    // module's and OpenSSL's clean-up run then, and a poll inside them freed memory twice.
+    static void QuietAtExit(const std::shared_ptr<Signals>& service);
     // Starts a waiter when the module can wait for slot events; the caller holds the
     // signals' lock.
     void StartWaiter(CK_FUNCTION_LIST_PTR module);
