@@ -11,6 +11,12 @@ uint32_t CP11Inter::LoginSO(const tag_H_DATA* soPin) {
         CP11SlotSessions::Instance().Release(m_pFunctionList, info.slotID);
     }
     CK_RV rv = m_pFunctionList->C_Login(m_hSession, CKU_SO, soPin->pbData, soPin->dwDataLen);
+    // Some modules count read-only sessions of their other tokens too (opencryptoki's
+    // software token): those are closed as well.
+    if (rv == CKR_SESSION_READ_ONLY_EXISTS) {
+        CP11SlotSessions::Instance().ReleaseAll(m_pFunctionList);
+        rv = m_pFunctionList->C_Login(m_hSession, CKU_SO, soPin->pbData, soPin->dwDataLen);
+    }
     if (rv == CKR_USER_ANOTHER_ALREADY_LOGGED_IN) {
         (void)m_pFunctionList->C_Logout(m_hSession);
         rv = m_pFunctionList->C_Login(m_hSession, CKU_SO, soPin->pbData, soPin->dwDataLen);

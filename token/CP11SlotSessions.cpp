@@ -35,6 +35,14 @@ void CP11SlotSessions::Release(CK_FUNCTION_LIST_PTR pFunctionList, CK_SLOT_ID sl
     }
 }
 
+void CP11SlotSessions::ReleaseAll(CK_FUNCTION_LIST_PTR pFunctionList) {
+    std::lock_guard lock(m_lock);
+    for (const auto& [slotID, session] : m_mapKept) {
+        (void)pFunctionList->C_CloseSession(session);
+    }
+    m_mapKept.clear();
+}
+
 void CP11SlotSessions::Forget() {
     std::lock_guard lock(m_lock);
     m_mapKept.clear();

@@ -19,6 +19,7 @@ public:
     // Closes the slot's kept session, if any: the officer logs in only where no read-only
     // session is open.
     void Release(CK_FUNCTION_LIST_PTR pFunctionList, CK_SLOT_ID slotID);
+    void ReleaseAll(CK_FUNCTION_LIST_PTR pFunctionList);
     // Forgets every kept session, for a module initialised anew: their handles are void and
     // may come back as other sessions' handles.
     void Forget();
