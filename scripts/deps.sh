@@ -34,6 +34,8 @@ test_pkgs+=(p11-kit)
 # a headless weston.
 run_pkgs+=(qt6-wayland)
 test_pkgs+=(qt6-wayland weston)
+# opencryptoki's software token behind pkcsslotd: the standard-token window tests run on it.
+test_pkgs+=(opencryptoki)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in

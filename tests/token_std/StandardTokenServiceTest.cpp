@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "SoftHsmTokens.h"
+#include "StandardTokens.h"
 #include "ToolRun.h"
 #include "token/CMivraTokenManager.h"
 #include "token/CP11Inter.h"
@@ -107,7 +107,7 @@ TEST_F(StandardTokenServiceTest, CertificatesPairWithKeysByIdAndStrayPairsNeedCl
 }
 
 TEST_F(StandardTokenServiceTest, LoginTakesTheRightPinAndNamesNoCountForAWrongOne) {
-    EXPECT_EQ(login("beta", SoftHsmTokens::kUserPin), 0u);
+    EXPECT_EQ(login("beta", StandardTokens::kUserPin), 0u);
     // An earlier login does not let a wrong PIN through.
     const uint32_t wrong = login("beta", "000000");
     EXPECT_TRUE(wrong == ITokenService::kErrPinWrong || wrong == ITokenService::kErrPinWrongFew)
@@ -127,17 +127,17 @@ TEST_F(StandardTokenServiceTest, ChangedPinIsTheOneAClientLogsInWith) {
     const char* newPin = "24681357";
     EXPECT_NE(service.SetPIN(slotOf("beta"), Bytes("111111"), 6, Bytes(newPin), Length(newPin)),
               0u);
-    ASSERT_EQ(service.SetPIN(slotOf("beta"), Bytes(SoftHsmTokens::kUserPin), 6, Bytes(newPin),
+    ASSERT_EQ(service.SetPIN(slotOf("beta"), Bytes(StandardTokens::kUserPin), 6, Bytes(newPin),
                              Length(newPin)),
               0u);
-    EXPECT_TRUE(SoftHsmTokens::clientLogsIn("beta", newPin));
-    EXPECT_FALSE(SoftHsmTokens::clientLogsIn("beta", SoftHsmTokens::kUserPin));
+    EXPECT_TRUE(StandardTokens::clientLogsIn("beta", newPin));
+    EXPECT_FALSE(StandardTokens::clientLogsIn("beta", StandardTokens::kUserPin));
 }
 
 TEST_F(StandardTokenServiceTest, OfficerSetsANewUserPin) {
     CP11Inter inter(0);
     ASSERT_NO_FATAL_FAILURE(open(inter, "beta"));
-    const std::string officer = SoftHsmTokens::kOfficerPin;
+    const std::string officer = StandardTokens::kOfficerPin;
     const std::string newPin = "97531864";
     tag_H_DATA officerData = {reinterpret_cast<uint8_t*>(const_cast<char*>(officer.data())),
                               static_cast<uint32_t>(officer.size())};
@@ -146,7 +146,7 @@ TEST_F(StandardTokenServiceTest, OfficerSetsANewUserPin) {
     ASSERT_EQ(inter.LoginSO(&officerData), 0u);
     ASSERT_EQ(inter.InitPIN(&pinData), 0u);
     (void)inter.Logout();
-    EXPECT_TRUE(SoftHsmTokens::clientLogsIn("beta", newPin));
+    EXPECT_TRUE(StandardTokens::clientLogsIn("beta", newPin));
 }
 
 TEST_F(StandardTokenServiceTest, DeletingACertificateTakesItsKeyPairAlong) {
@@ -161,13 +161,13 @@ TEST_F(StandardTokenServiceTest, DeletingACertificateTakesItsKeyPairAlong) {
         }
     }
     ASSERT_NE(rsa, nullptr);
-    ASSERT_EQ(login("alpha", SoftHsmTokens::kUserPin), 0u);
+    ASSERT_EQ(login("alpha", StandardTokens::kUserPin), 0u);
     CP11Inter inter(0);
     ASSERT_NO_FATAL_FAILURE(open(inter, "alpha"));
     const tag_H_DATA id = {const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("\x01")), 1};
     const tag_H_DATA der = {const_cast<uint8_t*>(rsa->m_pCert.get()), rsa->m_certLen};
     ASSERT_EQ(inter.DeleteStandardCert(&id, &der, true), 0u);
-    const std::string objects = SoftHsmTokens::clientObjects("alpha", SoftHsmTokens::kUserPin);
+    const std::string objects = StandardTokens::clientObjects("alpha", StandardTokens::kUserPin);
     ASSERT_FALSE(objects.empty());
     EXPECT_EQ(objects.find("ID:         01"), std::string::npos) << objects;
     EXPECT_NE(objects.find("ID:         02"), std::string::npos) << objects;
@@ -181,11 +181,11 @@ TEST_F(StandardTokenServiceTest, StrayPairGoesOnlyWithTheLoginThatShowsItsPrivat
     const tag_H_DATA stray = {const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("\x04")), 1};
     // The private key hides from a session without login: nothing goes, and that is said.
     EXPECT_EQ(inter.DeleteStandardKeyPair(&stray), static_cast<uint32_t>(CKR_USER_NOT_LOGGED_IN));
-    EXPECT_NE(SoftHsmTokens::clientObjects("alpha", SoftHsmTokens::kUserPin).find("ID:         04"),
+    EXPECT_NE(StandardTokens::clientObjects("alpha", StandardTokens::kUserPin).find("ID:         04"),
               std::string::npos);
-    ASSERT_EQ(login("alpha", SoftHsmTokens::kUserPin), 0u);
+    ASSERT_EQ(login("alpha", StandardTokens::kUserPin), 0u);
     EXPECT_EQ(inter.DeleteStandardKeyPair(&stray), 0u);
-    const std::string objects = SoftHsmTokens::clientObjects("alpha", SoftHsmTokens::kUserPin);
+    const std::string objects = StandardTokens::clientObjects("alpha", StandardTokens::kUserPin);
     EXPECT_EQ(objects.find("ID:         04"), std::string::npos) << objects;
     const CMivraTokenManager::TokenListPtr list = manager.LoadTokenList_ZEDA();
     EXPECT_FALSE(key(*list, "alpha")->GetTokenInfo()->m_bNeedClear);
@@ -196,7 +196,7 @@ TEST_F(StandardTokenServiceTest, ATokenThatRefusesWritingSessionsIsWriteProtecte
     for (const bool readOnly : {false, true}) {
         setenv("UKEY_P11WRAP_READ_ONLY", readOnly ? "1" : "0", 1);
         // A service of its own, which has not yet learnt the token's answer.
-        CStandardTokenService fresh(SoftHsmTokens::kModule);
+        CStandardTokenService fresh(StandardTokens::kModule);
         _S_DEV_CONFIG record = {};
         ASSERT_EQ(fresh.GetTokenInfo(slot, &record), 0u);
         EXPECT_EQ((record.appInfoRW.p11Info.flags & CKF_WRITE_PROTECTED) != 0, readOnly);
@@ -235,7 +235,7 @@ TEST_F(StandardTokenServiceTest, ModuleStartedAnewListsTheTokensMadeMeanwhile) {
     // Sessions and login end with the module's new start; the keys read as before.
     ASSERT_EQ(service.Reinitialise(), 0u);
     EXPECT_NE(key(*manager.LoadTokenList_ZEDA(), "gamma"), nullptr);
-    EXPECT_EQ(login("alpha", SoftHsmTokens::kUserPin), 0u);
+    EXPECT_EQ(login("alpha", StandardTokens::kUserPin), 0u);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "KeyOpsFixture.h"
-#include "SoftHsmTokens.h"
+#include "StandardTokens.h"
 
 namespace {
 

@@ -17,9 +17,10 @@
 #include <ctime>
 
 #include "KeyOpsFixture.h"
-#include "SoftHsmTokens.h"
+#include "StandardTokens.h"
 #include "token/CMivraTokenList.h"
 #include "token/ITokenService.h"
+#include "ui/common/TokenWords.h"
 #include "ui/tools/DiagnosticsReport.h"
 
 namespace {
@@ -44,7 +45,7 @@ protected:
         }
         return -1;
     }
-    static void enterPin(QWidget* pad) { typePins(SoftHsmTokens::kUserPin)(pad); }
+    static void enterPin(QWidget* pad) { typePins(StandardTokens::kUserPin)(pad); }
     void refreshUntil(int keys) {
         QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
         WAIT_UNTIL(keyBox()->count() == keys);
@@ -54,7 +55,7 @@ protected:
         return label != nullptr ? label->text() : QString();
     }
     static std::string alphaObjects() {
-        return SoftHsmTokens::clientObjects("alpha", SoftHsmTokens::kUserPin);
+        return StandardTokens::clientObjects("alpha", StandardTokens::kUserPin);
     }
 };
 
@@ -73,7 +74,7 @@ TEST_F(StandardWindowTest, ShowsTheTokensCertificatesAndWhatCannotBeDone) {
     QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
     WAIT_UNTIL(statusLine() == text("KeyList_RefreshForNewTokens"));
     const QString about = child<QLabel>("aboutTokenService")->text();
-    EXPECT_TRUE(about.contains(QLatin1String(SoftHsmTokens::kModule))) << about.toStdString();
+    EXPECT_TRUE(about.contains(QLatin1String(StandardTokens::kModule))) << about.toStdString();
 }
 
 // Every text of the window that a user sees or hears: titles, captions, tool tips and what
@@ -108,7 +109,7 @@ TEST_F(StandardWindowTest, SpeaksOfTheTokenAndItsMakerNeverOfTheUKeyOrABank) {
     auto* tabs = child<QTabWidget>("tabView");
     tabs->setCurrentWidget(child<QWidget>("TABLE_ABOUT"));
     EXPECT_EQ(child<QLabel>("aboutCompany")->text(),
-              text("About_Module_Maker").arg(QStringLiteral("SoftHSM")));
+              text("About_Module_Maker").arg(QLatin1String(StandardTokens::traits().maker)));
     static const QRegularExpression makersWords(QStringLiteral("UKey|bank|银行"),
                                                 QRegularExpression::CaseInsensitiveOption);
     for (const char* lang : {"1033", "2052"}) {
@@ -163,29 +164,31 @@ TEST_F(StandardWindowTest, WrongPinSaysNoCountAndAChangedPinIsTheOneAClientLogsI
     ModalDriver modals;
     modals.then(readTries(typePins("000000"))).then(press);
     clickThrough("mBtnVerifyPin", modals);
-    // SoftHSM2 marks its count low after a wrong PIN; it never tells the count.
+    // The token marks its count low after a wrong PIN; it never tells the count.
     EXPECT_EQ(modals.seen().last(),
               text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') + text("PinWrong_FewTries"));
     WAIT_UNTIL(pinState() == text("PinState_FewTries"));
 
-    // SoftHSM2 takes PINs of 4 to 255 characters, not the UKey's 6 to 16.
+    // The token's own PIN lengths (SoftHSM2: 4 to 255), not the UKey's 6 to 16.
     QString rule;
     modals
         .then(readTries([&rule](QWidget* pad) {
             rule = pad->findChild<QLabel*>(QStringLiteral("labelRule"))->text();
-            typePins(SoftHsmTokens::kUserPin, "1122")(pad);
+            typePins(StandardTokens::kUserPin, "1122")(pad);
         }))
         .then(press);
     clickThrough("mBtnChangePin", modals);
     EXPECT_EQ(modals.seen().last(),
               joined("STR_ID_CHANGEPIN", "STR_ID_CHANGEPIN", "STR_ID_SUCCESS", ""));
-    EXPECT_EQ(rule, text("PAD_PIN_RULE").arg(4).arg(255));
+    EXPECT_EQ(rule, text("PAD_PIN_RULE")
+                        .arg(StandardTokens::traits().minPinLen)
+                        .arg(StandardTokens::traits().maxPinLen));
     EXPECT_EQ(padTries, QStringList({text("PAD_TRIES_NOT_REPORTED"), text("PinState_FewTries")}));
-    EXPECT_TRUE(SoftHsmTokens::clientLogsIn("alpha", "1122"));
-    EXPECT_FALSE(SoftHsmTokens::clientLogsIn("alpha", SoftHsmTokens::kUserPin));
+    EXPECT_TRUE(StandardTokens::clientLogsIn("alpha", "1122"));
+    EXPECT_FALSE(StandardTokens::clientLogsIn("alpha", StandardTokens::kUserPin));
     // The cases share the tokens when they run in one process: alpha gets its PIN back, and
     // the right login clears the low count that the wrong ones left.
-    EXPECT_TRUE(SoftHsmTokens::clientChangesPin("alpha", "1122", SoftHsmTokens::kUserPin));
+    EXPECT_TRUE(StandardTokens::clientChangesPin("alpha", "1122", StandardTokens::kUserPin));
 }
 
 TEST_F(StandardWindowTest, KeyInformationSaysWhatTheTokenDoesNotReport) {
@@ -199,7 +202,7 @@ TEST_F(StandardWindowTest, KeyInformationSaysWhatTheTokenDoesNotReport) {
         };
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("keyName"))->text(),
                   text("KeyName_Model")
-                      .arg(QStringLiteral("SoftHSM v2"), QStringLiteral("alpha"),
+                      .arg(QLatin1String(StandardTokens::traits().model), QStringLiteral("alpha"),
                            keyBox()->currentText().section(QLatin1Char(' '), 0, 0).mid(3)));
         EXPECT_EQ(value("labelValue"), QStringLiteral("alpha"));
         EXPECT_EQ(value("capabilityValue"), text("U_Windows_Capacity_Not_Reported"));
@@ -260,9 +263,47 @@ TEST_F(StandardWindowTest, EcCertificateOpensTheDetailsViewerThatSavesIt) {
     EXPECT_TRUE(saved.readAll().contains("BEGIN CERTIFICATE"));
 }
 
+// A token that counts its tries says few, last and none as the flags do, one wrong PIN
+// after another; its officer then unblocks it. beta, so that alpha keeps its PIN.
+TEST_F(StandardWindowTest, EachWrongPinShowsTheTokensCountUntilTheOfficerUnblocks) {
+    if (StandardTokens::kind() == StandardTokens::Kind::SoftHsm) {
+        GTEST_SKIP() << "SoftHSM2 marks a low count only";
+    }
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    choose(keyBox(), keyBox()->findText(QStringLiteral("beta"), Qt::MatchContains));
+    const struct {
+        const char* message;
+        const char* state;
+    } steps[] = {{"PinWrong_FewTries", "PinState_FewTries"},
+                 {"PinRemainTimes_Last", "PinState_LastTry"},
+                 {"PinBlocked_Unblock", "PinState_Blocked"}};
+    for (const auto& step : steps) {
+        ModalDriver modals;
+        modals.then(typePins("000000")).then(press);
+        clickThrough("mBtnVerifyPin", modals);
+        EXPECT_TRUE(modals.seen().last().endsWith(
+            TokenWords::localizedStringForKey(QLatin1String(step.message), QStringLiteral("1033"))))
+            << modals.seen().last().toStdString();
+        WAIT_UNTIL(pinState() == text(step.state));
+    }
+    EXPECT_FALSE(StandardTokens::clientLogsIn("beta", StandardTokens::kUserPin));
+    WAIT_UNTIL(button("mBtnInit")->isEnabled());
+    ModalDriver modals;
+    modals
+        .then([](QWidget* dialog) {
+            submitOfficerPins(dialog, StandardTokens::kOfficerPin, "8642", "8642");
+        })
+        .then(press);
+    clickThrough("mBtnInit", modals);
+    EXPECT_EQ(modals.seen().last(),
+              text("InitPin_Windows_Caption") + QLatin1Char('|') + text("UnblockPin_Success"));
+    EXPECT_TRUE(StandardTokens::clientLogsIn("beta", "8642"));
+    WAIT_UNTIL(pinState() == text("PinState_Set"));
+}
+
 TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
     ASSERT_NO_FATAL_FAILURE(openWindow(2));
-    ASSERT_TRUE(SoftHsmTokens::makeTokenWithoutUserPin("gamma"));
+    ASSERT_TRUE(StandardTokens::makeTokenWithoutUserPin("gamma"));
     const char* firstPin = "13572468";
     QString prompt;
     QString rule;
@@ -275,7 +316,7 @@ TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
                 << "not the officer PIN's dialog: " << dialog->windowTitle().toStdString();
             prompt = promptLabel->text();
             rule = dialog->findChild<QLabel*>(QStringLiteral("_rule"))->text();
-            submitOfficerPins(dialog, SoftHsmTokens::kOfficerPin, firstPin, firstPin);
+            submitOfficerPins(dialog, StandardTokens::kOfficerPin, firstPin, firstPin);
         })
         .then(press);
     // SoftHSM2 shows a token another process made once Refresh starts the module anew.
@@ -291,15 +332,20 @@ TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
     }
     EXPECT_EQ(prompt, text("FirstPin_Prompt_Std"));
     // The officer's dialog holds the PIN to the token's own lengths, as the pad does.
-    EXPECT_EQ(rule, text("PAD_PIN_RULE").arg(4).arg(255));
+    EXPECT_EQ(rule, text("PAD_PIN_RULE")
+                        .arg(StandardTokens::traits().minPinLen)
+                        .arg(StandardTokens::traits().maxPinLen));
     EXPECT_EQ(modals.seen().last(),
               text("STR_ID_SETPIN") + QLatin1Char('|') + text("FirstPin_Success"));
-    EXPECT_TRUE(SoftHsmTokens::clientLogsIn("gamma", firstPin));
+    EXPECT_TRUE(StandardTokens::clientLogsIn("gamma", firstPin));
     WAIT_UNTIL(pinState() == text("PinState_Set"));
 
-    // The other cases of a run in one process find the two tokens they expect.
-    ASSERT_TRUE(SoftHsmTokens::deleteToken("gamma"));
-    refreshUntil(2);
+    // The other cases of a run in one process find the two tokens they expect; opencryptoki
+    // cannot delete a token, and this case runs last.
+    if (StandardTokens::kind() == StandardTokens::Kind::SoftHsm) {
+        ASSERT_TRUE(StandardTokens::deleteToken("gamma"));
+        refreshUntil(2);
+    }
 }
 
 }  // namespace
