@@ -56,7 +56,9 @@ lean=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWI
 
 tsan=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DUKEY_SANITIZE=thread -DUKEY_BUILD_BENCH=OFF "${lean[@]}")
 phase "ThreadSanitizer build" build_tree "$root/build-tsan" token_model_stress_tests "${tsan[@]}"
-phase "ThreadSanitizer stress test" run_tests "$root/build-tsan" Stress
+# The standard token service's threads (slot waiter, watcher, loads, logins) over our module.
+phase "ThreadSanitizer service build" build_tree "$root/build-tsan" token_std_sim_tests "${tsan[@]}"
+phase "ThreadSanitizer stress test" run_tests "$root/build-tsan" "Stress|StandardHotPlug"
 
 fuzz=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
       -DUKEY_BUILD_FUZZ=ON -DUKEY_BUILD_TESTS=OFF -DUKEY_BUILD_BENCH=OFF "${lean[@]}")

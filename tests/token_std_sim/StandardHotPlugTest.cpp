@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/sim_support/TempStore.h"
+#include "token/CInsideP11Load.h"
 #include "token/CStandardTokenService.h"
 
 namespace {
@@ -15,6 +16,16 @@ class StandardHotPlugTest : public ::testing::Test {
 protected:
     TempStore keys;
     CStandardTokenService service{SIM_P11_MODULE_PATH};
+
+    // The module may still be initialised over the store of an earlier case in this
+    // process, or finalised by it.
+    void SetUp() override { (void)service.Reinitialise(); }
+    // Ends the slot waiter's wait inside the module before the process ends.
+    void TearDown() override {
+        if (CK_FUNCTION_LIST_PTR module = s_p11Load.GetFunctionList()) {
+            (void)module->C_Finalize(nullptr);
+        }
+    }
 
     _S_EVENT_INFO next() {
         _S_EVENT_INFO event = {};
@@ -66,8 +77,6 @@ TEST_F(StandardHotPlugTest, PlugPullAndSwapComeAsArrivalsAndRemovals) {
 // followed afterwards.
 TEST_F(StandardHotPlugTest, PlugsAreFollowedAfterTheModuleIsInitialisedAgain) {
     keys.createKey("first", false);
-    // The module may still be initialised over the store of an earlier case in this process.
-    ASSERT_EQ(service.Reinitialise(), 0u);
     ASSERT_EQ(service.ContextInit(), 0u);
     ASSERT_EQ(service.Reinitialise(), 0u);
     keys.store().plug("first");
