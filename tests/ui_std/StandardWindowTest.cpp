@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <ctime>
 
@@ -90,6 +91,14 @@ QStringList windowWords(QWidget* window) {
             words << button->text();
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             words << label->text();
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            words << edit->text();
+        } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+            for (QTreeWidgetItemIterator item(tree); *item != nullptr; ++item) {
+                for (int column = 0; column < tree->columnCount(); ++column) {
+                    words << (*item)->text(column);
+                }
+            }
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
             words << group->title();
         } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
@@ -119,6 +128,20 @@ TEST_F(StandardWindowTest, SpeaksOfTheTokenAndItsMakerNeverOfTheUKeyOrABank) {
         ASSERT_GT(windowWords(window.get()).size(), 30);
         for (const QString& words : windowWords(window.get())) {
             EXPECT_FALSE(words.contains(makersWords)) << lang << ": " << words.toStdString();
+        }
+        // And the dialogs that speak of the token: its information and its status check.
+        const auto dialogSpeaksOfTheToken = [lang](QWidget* dialog) {
+            QStringList dialogWords = windowWords(dialog);
+            dialogWords << dialog->windowTitle();
+            for (const QString& words : dialogWords) {
+                EXPECT_FALSE(words.contains(makersWords)) << lang << ": " << words.toStdString();
+            }
+            ModalDriver::dismiss(dialog);
+        };
+        for (const char* opens : {"mBtnViewKeyInfo", "mBtnSysCheck"}) {
+            ModalDriver modals;
+            modals.then(dialogSpeaksOfTheToken);
+            ASSERT_NO_FATAL_FAILURE(clickThrough(opens, modals));
         }
     }
 }
