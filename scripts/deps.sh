@@ -33,6 +33,8 @@ test_pkgs+=(p11-kit)
 # Qt's Wayland platform runs the tool natively on a Wayland desktop; the tests start it under
 # a headless weston.
 run_pkgs+=(qt6-wayland)
+# rsvg-convert renders the icon's fixed sizes from its SVG.
+build_pkgs+=(librsvg2-bin)
 test_pkgs+=(qt6-wayland weston)
 # opencryptoki's software token behind pkcsslotd: the standard-token window tests run on it.
 test_pkgs+=(opencryptoki)

@@ -20,6 +20,15 @@ leaks="$(grep -rlF -e "$build" -e "$source/" "$work/root" || true)"
 writable="$(find "$work/root" -perm /022 ! -type l)"
 [[ -z "$writable" ]] || fail "writable by others: $writable"
 
+# The icon at every fixed size a desktop looks for, beside the scalable one.
+for size in 16 24 32 48 64 128 256; do
+    icon="$root/share/icons/hicolor/${size}x${size}/apps/org.ukeytool.UKeyTool.png"
+    [[ "$(file -b "$icon" 2>/dev/null)" == "PNG image data, $size x $size,"* ]] ||
+        fail "no ${size}x${size} icon: $(file -b "$icon" 2>&1)"
+done
+[[ -f "$root/share/icons/hicolor/scalable/apps/org.ukeytool.UKeyTool.svg" ]] ||
+    fail "no scalable icon"
+
 policy="$(find "$root/share/polkit-1/actions" -name '*.policy')"
 for script in script.sh Restart.sh; do
     installed="$(find "$root" -name "$script" -perm -100)"
