@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "KeyOpsFixture.h"
+#include "token/CMivraTokenItem.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ protected:
     }
     QString message(const char* key) const {
         return text("InitPin_Windows_Caption") + QLatin1Char('|') + text(key);
+    }
+    // The officer's tries of the chosen key as the window's key list has them; -1 without it.
+    int officerTriesListed() const {
+        const auto item = window->LookupTokenItem(window->selectedSlotID());
+        return item ? item->GetTokenInfo()->m_devConfig.soPinAttr.bRemainTries : -1;
     }
 
     // An ordinary PKCS#11 client's login on the window's key with `pin`.
@@ -110,8 +116,9 @@ TEST_F(UnblockPinTest, EntriesAreCheckedAndAWrongOfficerPinCountsDownToTheBank) 
     EXPECT_EQ(store.store().readKey("demo1").remainingTries, 0);
     EXPECT_EQ(store.store().readKey("demo1").soRemainingTries, 0);
 
-    // With the officer PIN blocked, the button only says where to go.
-    WAIT_UNTIL(button("mBtnInit")->isEnabled());
+    // With the officer PIN blocked, the button only says where to go, once the reload that
+    // follows the unblock shows it blocked (before it, the button still opens the dialog).
+    WAIT_UNTIL(officerTriesListed() == 0 && button("mBtnInit")->isEnabled());
     const qsizetype seenBefore = modals.seen().size();
     modals.then(press);
     clickThrough("mBtnInit", modals);
