@@ -57,7 +57,9 @@ TEST_F(WebLoginRowsTest, NoBrowserReadyIsNotPassedUntilTheSetUpRan) {
     ASSERT_NE(controller, nullptr);
     QDialog* check = window->findChild<QDialog*>(QStringLiteral("SysInfoWindowController"));
     ASSERT_NE(check, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->webLogin().hasBrowsers(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controller->webLogin().hasBrowsers() && controller->webLogin().hasModule(); },
+        20000));
     EXPECT_EQ(status(check, text("STR_CHECK_LIST_ITEM6")), text("Dlg_SysCheck_No_Browser"));
     EXPECT_EQ(status(check, text("WebLogin_Item_Chromium")), text("WebLogin_Not_Ready"));
     EXPECT_EQ(status(check, text("WebLogin_Item_Tls13")), text("WebLogin_Tls13_Ready"));

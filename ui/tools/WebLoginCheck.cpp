@@ -125,9 +125,24 @@ std::vector<BrowserSetup::Result> WebLoginCheck::runAndWait(BrowserSetup::Action
 }
 
 void WebLoginCheck::check() {
-    m_p11Kit = p11KitLists();
-    m_tls13 = tls13();
+    checkModule();
     start(BrowserSetup::Action::Check);
+}
+
+void WebLoginCheck::checkModule() {
+    m_tls13 = Tls13::Unknown;
+    m_queue.async([this] {
+        const bool p11Kit = p11KitLists();
+        const Tls13 signing = tls13();
+        QMetaObject::invokeMethod(
+            this,
+            [this, p11Kit, signing] {
+                m_p11Kit = p11Kit;
+                m_tls13 = signing;
+                emit changed();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void WebLoginCheck::setUp() {

@@ -6,7 +6,8 @@
 // The browsers' databases are read, and the set-up writes them, in a process of the tool's
 // own program (--check-browsers / --setup-browsers --json): opening an NSS database loads
 // every module it lists, and NSS would initialise and at its end finalise the very module the
-// window is using. The window waits for that process without blocking.
+// window is using. The window waits for that process without blocking, and asks the module
+// and p11-kit's files on the background queue.
 #pragma once
 
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/BrowserSetup.h"
+#include "ui/common/BackgroundQueue.h"
 
 class QProcess;
 
@@ -22,7 +24,7 @@ class WebLoginCheck : public QObject {
     Q_OBJECT
 
 public:
-    enum class Tls13 { Ready, Missing, NoKey };
+    enum class Tls13 { Unknown, Ready, Missing, NoKey };
     struct Row {
         bool ok;
         QString name;
@@ -44,6 +46,8 @@ public:
     bool isRunning() const;
     // The browsers have been checked.
     bool hasBrowsers() const { return m_checked; }
+    // The module and p11-kit have been asked.
+    bool hasModule() const { return m_tls13 != Tls13::Unknown; }
     // An installed browser can use the key.
     bool anyBrowserReady() const;
 
@@ -67,11 +71,14 @@ private:
     static bool isShown(const BrowserSetup::Result& result);
     void start(BrowserSetup::Action action);
     void finished();
+    void checkModule();
 
     QProcess* m_process = nullptr;
     BrowserSetup::Action m_running = BrowserSetup::Action::Check;
     std::vector<BrowserSetup::Result> m_browsers;
     bool m_checked = false;
     bool m_p11Kit = false;
-    Tls13 m_tls13 = Tls13::NoKey;
+    Tls13 m_tls13 = Tls13::Unknown;
+    // Last member: goes first, waiting for a module question still under way.
+    BackgroundQueue m_queue;
 };
