@@ -77,15 +77,18 @@ class XServer:
 class Bench:
     """The programs of a build tree and the environment they run in."""
 
-    def __init__(self, root, work, display):
+    def __init__(self, root, work, display, tool_root=None):
         self.root = root
+        # The tree whose tool (with its simulator) is measured; the reference and the probe
+        # come from root either way.
+        self.tool_root = tool_root or root
         self.work = work
         self.env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb",
                         XDG_CONFIG_HOME=str(work / "config"), XDG_RUNTIME_DIR=str(work),
                         TMPDIR=str(work), QT_PLUGIN_PATH=str(root / PLUGINS))
 
     def program(self, rel):
-        return str(self.root / rel)
+        return str((self.tool_root if rel in (TOOL, UKEYSIM, MODULE) else self.root) / rel)
 
     def store(self, keys, certs, plugged):
         return subprocess.run([self.program(STORE), str(keys), str(certs), str(plugged)],
@@ -285,15 +288,16 @@ def refresh(bench, keys, certs):
             statistics.median(result["repaints"]))
 
 
-def rows(build_dir, pairs):
-    """Table rows (measure, ours, reference, ratio, unit); empty without the programs."""
+def rows(build_dir, pairs, tool_dir=None):
+    """Table rows (measure, ours, reference, ratio, unit); empty without the programs.
+    tool_dir: another build tree whose tool is measured against this tree's reference."""
     root = pathlib.Path(build_dir)
     if not all((root / rel).exists() for rel in (TOOL, BARE, STORE, PLUGINS)):
         return []
     work = pathlib.Path(tempfile.mkdtemp(prefix="startup-bench-"))
     server = XServer()
     try:
-        bench = Bench(root, work, server.display)
+        bench = Bench(root, work, server.display, tool_dir and pathlib.Path(tool_dir))
         table = []
         results = {}
         for name, keys, certs in STORES:
@@ -347,5 +351,7 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(description="The window rows of ratios.py alone.")
     parser.add_argument("build_dir")
     parser.add_argument("--pairs", type=int, default=7)
+    parser.add_argument("--tool", metavar="BUILD_DIR",
+                        help="measure the tool of another build tree (an earlier commit)")
     arguments = parser.parse_args()
-    print_rows(rows(arguments.build_dir, arguments.pairs))
+    print_rows(rows(arguments.build_dir, arguments.pairs, arguments.tool))

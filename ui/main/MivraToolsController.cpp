@@ -71,15 +71,18 @@ void MivraToolsController::showWindow() {
     // event after it is missed.
     pTokenList.store(nullptr);
     observeNotifications();
-    m_listWork.async([this] {
+    m_listWork.async([] {
         P11ContextInit();
         DeviceWatcher::start();
+    });
+    NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
+    // Behind the first reload: the keys come first.
+    m_listWork.async([this] {
         onMainThread([this, maker = ITokenService::Current().ModuleMaker()] {
             m_moduleMaker = maker;
             showModuleMaker();
         });
     });
-    NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
     m_ui = std::make_unique<Ui::MivraTools>();
     m_ui->setupUi(this);
     XOVWindow::attach(this);
