@@ -6,7 +6,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <openssl/crypto.h>
+
 int main(int argc, char** argv) {
+    // OpenSSL's clean-up at exit drops every thread's error state, also those of the device
+    // watcher and module waiter threads that still run then: the leak check would report
+    // them.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     // Also when CTest lists the tests, before any environment of the test run applies.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
