@@ -104,18 +104,20 @@ bool VirtualCard::startCard() {
 }
 
 bool VirtualCard::insert() {
-    m_card.stop();
+    // The card in the reader leaves first, as pcscd sees it, so that every client notices
+    // the change.
+    if (m_card.running() && !pull()) {
+        return false;
+    }
     std::error_code error;
     if (!std::filesystem::exists(path("personalised.json"))) {
+        // The card as personalisation leaves it is the one every later insert starts from.
         std::filesystem::remove(path("card.json"), error);
-        if (!startCard() ||
-            ToolRun::run(
-                {"sh", PERSONALISE_SCRIPT, m_folder.string(), OPENSC_MODULE_PATH, kAdminPin})
-                    .status != 0 ||
-            !pull()) {
-            return false;
-        }
-        std::filesystem::copy_file(path("card.json"), path("personalised.json"), error);
+        return startCard() &&
+               ToolRun::run(
+                   {"sh", PERSONALISE_SCRIPT, m_folder.string(), OPENSC_MODULE_PATH, kAdminPin})
+                       .status == 0 &&
+               std::filesystem::copy_file(path("card.json"), path("personalised.json"), error);
     }
     std::filesystem::copy_file(path("personalised.json"), path("card.json"),
                                std::filesystem::copy_options::overwrite_existing, error);
