@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "EnabledRecorder.h"
 #include "KeyOpsFixture.h"
 #include "OpenScThroughWrapper.h"
 #include "VirtualCard.h"
@@ -65,9 +66,14 @@ TEST_F(OpenScCardWindowTest, ListsTheCardsCertificatesAsAClientSeesThem) {
         EXPECT_NE(objects.find(clientSubject(subject)), std::string::npos) << objects;
     }
     EXPECT_EQ(pinState(), text("PinState_Set"));
-    QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+    // Refresh reads the card anew without finalising OpenSC under its wait for slot events,
+    // which unloads PC/SC's library while the waiting thread is still in it.
     WAIT_UNTIL(button("mBtnRefresh")->isEnabled());
+    const EnabledRecorder refresh("mBtnRefresh");
+    QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+    WAIT_UNTIL(refresh.sawDisabledThenEnabled());
     WAIT_UNTIL(certTable()->model()->rowCount() == 2);
+    EXPECT_FALSE(OpenScThroughWrapper::finalised());
 }
 
 TEST_F(OpenScCardWindowTest, SavesTheCertificateTheCardHolds) {

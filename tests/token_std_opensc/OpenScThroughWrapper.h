@@ -10,4 +10,7 @@ public:
     static void use();
     // The wrapper's refusals so far (0 while it is not loaded).
     static unsigned long refusals();
+    // Whether the module was finalised since it was first loaded (the wrapper writes its
+    // call counts then).
+    static bool finalised();
 };

@@ -294,7 +294,11 @@ void MivraToolsController::pinButtonClicked(const QPushButton* button) {
 }
 
 void MivraToolsController::btnRefresh() {
-    m_reinitialiseService = true;
+    // Only a module that shows no token added after its start needs a new start. One that
+    // waits for slot events is not finalised under its waiting thread: OpenSC then unloads
+    // PC/SC's library while that thread is still inside it.
+    m_reinitialiseService =
+        !ITokenService::Current().Supports(ITokenService::Feature::AnnouncesNewTokens);
     NotificationCenter::defaultCenter().postNotification(DeviceNotifications::kXOVDeviceRefresh);
 }
 
