@@ -70,6 +70,12 @@ VirtualCard::VirtualCard() {
     setenv("PCSCLITE_CSOCK_NAME", path("run/pcscd/pcscd.comm").c_str(), 1);
 }
 
+VirtualCard::~VirtualCard() {
+    stopService();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+}
+
 bool VirtualCard::startService(bool withReader) {
     stopService();
     m_port = freePortPair();
@@ -77,7 +83,10 @@ bool VirtualCard::startService(bool withReader) {
                                         << "DEVICENAME /dev/null:" << m_port << "\n"
                                         << "LIBPATH " VPCD_DRIVER_PATH "\n";
     // The folder stands for /run in pcscd's namespace; the script's paths are arguments.
-    const std::string script = "mount --bind \"$0\" /run && exec pcscd --foreground -c \"$1\"";
+    // pcscd ends with the test program, should that end without its fixture (a crash).
+    const std::string script =
+        "mount --bind \"$0\" /run && exec setpriv --pdeathsig TERM "
+        "pcscd --foreground -c \"$1\"";
     const bool started =
         m_port != 0 && m_service.start({"unshare", "--mount", "--propagation", "private", "sh",
                                         "-c", script, path("run").string(),

@@ -24,6 +24,10 @@ public:
     static constexpr const char* kDecryption = "Card Decryption";  // 02
 
     static VirtualCard& shared();
+    ~VirtualCard();
+
+    // A file of the fixture's folder, which goes with the fixture.
+    std::filesystem::path file(const char* name) const { return path(name); }
 
     // pcscd with the virtual reader, or with none; false when it did not come up.
     bool startService(bool withReader = true);
