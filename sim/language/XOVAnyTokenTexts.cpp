@@ -167,6 +167,9 @@ constexpr XOVTextEntry kAnyTokenTexts[] = {
     {"KeyCheck_No_Certs_Std", {"令牌中没有证书", "No certificate on the token"}},
     {"KeyCheck_No_Certs_Do_Std",
      {"如需证书，请向证书的签发者申请", "Ask a certificate issuer if you need one"}},
+    {"KeyCheck_Labels_Shared_Do_Std",
+     {"请联系证书的签发者，为每张证书取不同的名称",
+      "Ask the certificates' issuer to give each certificate a name of its own"}},
     {"KeyCheck_Key_Pairs_Do_Std",
      {"使用“清理令牌”删除这些密钥", "Remove them with Clean Up Token"}},
 };

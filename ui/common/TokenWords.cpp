@@ -100,6 +100,7 @@ const QHash<QString, QString>& Twins() {
             {XOV_KEY("STR_ID_C_DEL_CORKEY"), XOV_KEY("STR_ID_C_DEL_CORKEY_Std")},
             {XOV_KEY("KeyLeft_Unfinished"), XOV_KEY("KeyLeft_Unfinished_Std")},
             {XOV_KEY("PinBlocked_Unblock"), XOV_KEY("PinBlocked_Unblock_Std")},
+            {XOV_KEY("KeyCheck_Labels_Shared_Do"), XOV_KEY("KeyCheck_Labels_Shared_Do_Std")},
             {XOV_KEY("Vorudiv_Windows_Quick_login_Desc"), XOV_KEY("Unsupported_QuickLogin")},
             {XOV_KEY("MivraTools_Windows_Repair_Desc"), XOV_KEY("Unsupported_Repair")},
         };
