@@ -111,6 +111,23 @@ INSTANTIATE_TEST_SUITE_P(Choices, QuickLoginOkTest,
                              return info.param.name;
                          });
 
+TEST_F(QuickLoginTest, PullingTheChosenKeyClosesTheDialogAndSaysSo) {
+    plugKeyWithFlag("ql", false);
+    openWindow(1);
+    ModalDriver driver;
+    driver
+        .then([this](QWidget* dialog) {
+            pull("ql");
+            EXPECT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, kTimeoutMs));
+        })
+        .then(ModalDriver::accept);
+    pressQuickLogin();
+    ASSERT_TRUE(driver.waitForAll());
+    const QString key = text("KeyName").arg(QStringLiteral("Label ql"), QStringLiteral("ql-0001"));
+    EXPECT_EQ(driver.seen().value(1), text("Vorudiv_Windows_Quick_login") + QLatin1Char('|') +
+                                          text("KeyLeft_NothingChanged").arg(key));
+}
+
 TEST_F(QuickLoginTest, FailedWriteSaysSoAndTheKeyIsStillReread) {
     const uint32_t slotID = plugKeyWithFlag("ql", false);
     openWindow(1);

@@ -6,6 +6,7 @@
 #include "contract/XOVLocalized.h"
 #include "token/CMivraTokenList.h"
 #include "token/ITokenService.h"
+#include "ui/common/KeyLeftNotice.h"
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/PadMessage.h"
 #include "ui/tools/OpenWebWindowController.h"
@@ -42,14 +43,22 @@ void WebLoginOperation::btnWebLogin() {
         return;
     }
     mOpenWebWindowController->initParam(lang, webFlag);
+    const KeyLeftNotice notice(*item, lang);
     if (mOpenWebWindowController->runModalDialog() != 1) {
+        mOpenWebWindowController.reset();
+        // Closed by hand, or by itself since a key was pulled: said when it was this one.
+        notice.tellIfGone(XOV_KEY("Vorudiv_Windows_Quick_login"));
+        return;
+    }
+    PadMessage message(lang, XOV_KEY("Vorudiv_Windows_Quick_login"));
+    // The setting goes only to the key it was asked for.
+    if (notice.tellIfGone(message)) {
         mOpenWebWindowController.reset();
         return;
     }
     uint8_t flag = mOpenWebWindowController->bWebFlag() == 1 ? 1 : 0;
     const uint32_t result =
         ITokenService::Current().ManTokenParam(slotID, TOKEN_PARAM_QUICKLOGIN, &flag);
-    PadMessage message(lang, XOV_KEY("Vorudiv_Windows_Quick_login"));
     message.show(XOV_KEY("Vorudiv_Windows_Quick_login"),
                  result == 0 ? XOV_KEY("STR_ID_SUCCESS") : XOV_KEY("STR_ID_FAIL"),
                  PadMessage::Join::Tight);
