@@ -60,9 +60,9 @@ script="$(sed -n 2p "$work/exec")"
     fail "the repair did not run the browser set-up: $(cat "$work/exec")"
 grep -qF "uninstall tool <sh = $script>" "$work/stdout" || fail "repair output: $(cat "$work/stdout")"
 
-# p11-kit's registration names the installed module by its full path, and p11-kit lists the
-# key's token from it: in a mount namespace of its own, with the staged file (naming the staged
-# module) in place of p11-kit's system modules folder.
+# p11-kit's registration names the installed module by its full path, and p11-kit and GnuTLS
+# list the key's token from it: in a mount namespace of their own, with the staged file (naming
+# the staged module) in place of p11-kit's system modules folder.
 module_file="$root/share/p11-kit/modules/ukeytool.module"
 [[ -f "$module_file" ]] || fail "no p11-kit module file"
 module="$(sed -n 's/^module: *//p' "$module_file")"
@@ -76,10 +76,12 @@ sed "s|^module: .*|module: $work/root$module|" "$module_file" \
     >"$work/p11-kit-modules/ukeytool.module"
 if unshare -m --propagation private true 2>/dev/null; then
     timeout 60 unshare -m --propagation private sh -c \
-        'mount --bind "$1" "$2" && exec p11-kit list-modules' sh \
+        'mount --bind "$1" "$2" && p11-kit list-modules && p11tool --list-tokens' sh \
         "$work/p11-kit-modules" "$system_modules" >"$work/p11-kit.txt" 2>&1 || true
     grep -q "token: 测试UKey" "$work/p11-kit.txt" ||
         fail "p11-kit lists no key: $(cat "$work/p11-kit.txt")"
+    grep -q "Label: 测试UKey" "$work/p11-kit.txt" ||
+        fail "GnuTLS lists no key: $(cat "$work/p11-kit.txt")"
 else
     echo "p11-kit listing skipped: no mount namespace here"
 fi
