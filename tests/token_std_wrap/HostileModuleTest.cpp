@@ -36,8 +36,8 @@ protected:
     // Runs in the case's own process: the service over the wrapper in `mode` (NAME=value).
     static void Start(const char* mode) {
         alarm(kCaseSeconds);
-#ifndef __SANITIZE_ADDRESS__
-        // The address sanitizer's shadow alone takes far more address space than the limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // A sanitizer's shadow alone takes far more address space than the limit.
         const rlimit memory = {kMemoryLimit, kMemoryLimit};
         setrlimit(RLIMIT_AS, &memory);
 #endif
