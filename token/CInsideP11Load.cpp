@@ -65,7 +65,19 @@ CK_FUNCTION_LIST_PTR CInsideP11Load::Init(const char* modulePath) {
         return list;
     }
     // Concurrent first callers wait here, so the module is opened and initialised once.
-    std::lock_guard<std::mutex> guard(m_bindLock);
+    std::unique_lock<std::mutex> guard(m_bindLock);
+    return BindLocked(modulePath);
+}
+
+CK_FUNCTION_LIST_PTR CInsideP11Load::InitUnlessBinding(const char* modulePath) {
+    if (CK_FUNCTION_LIST_PTR list = GetFunctionList()) {
+        return list;
+    }
+    std::unique_lock<std::mutex> guard(m_bindLock, std::try_to_lock);
+    return guard.owns_lock() ? BindLocked(modulePath) : nullptr;
+}
+
+CK_FUNCTION_LIST_PTR CInsideP11Load::BindLocked(const char* modulePath) {
     if (CK_FUNCTION_LIST_PTR list = GetFunctionList()) {
         return list;
     }

@@ -32,6 +32,9 @@ public:
     // without touching the file. Null when the module cannot be bound (a later call
     // tries again).
     CK_FUNCTION_LIST_PTR Init(const char* modulePath);
+    // As Init, but null at once while another thread binds the module, for a caller that
+    // must not wait as long as a module may take (the main thread).
+    CK_FUNCTION_LIST_PTR InitUnlessBinding(const char* modulePath);
 
     static constexpr std::chrono::seconds kInitialiseTimeout{10};
     enum class Problem { None, InitialiseFailed, InitialiseTimedOut };
@@ -52,6 +55,8 @@ public:
 
 private:
     CK_FUNCTION_LIST_PTR Bind(const char* modulePath);
+    // The rest of Init, with m_bindLock held.
+    CK_FUNCTION_LIST_PTR BindLocked(const char* modulePath);
     // C_Initialize with the system's locks; *pbSerialise when the module cannot use them and
     // was initialised for one thread at a time instead.
     static CK_RV Initialise(CK_FUNCTION_LIST_PTR list, bool* pbSerialise);

@@ -15,6 +15,7 @@
 #include "token/CInsideP11Load.h"
 #include "token/CMivraTokenList.h"
 #include "token/ITokenService.h"
+#include "token/P11ResultName.h"
 #include "ui/common/PinTriesText.h"
 #include "ui/tools/SystemEnvironment.h"
 
@@ -108,15 +109,31 @@ void DiagnosticsReport::writeEnvironment(QTextStream& out, std::time_t now) {
         << '\n';
 }
 
+std::string DiagnosticsReport::loadProblem() {
+    CK_RV answer = CKR_OK;
+    switch (s_p11Load.GetProblem(&answer)) {
+        case CInsideP11Load::Problem::InitialiseFailed:
+            return ": C_Initialize answered " + P11ResultName(answer);
+        case CInsideP11Load::Problem::InitialiseTimedOut:
+            return ": C_Initialize did not answer within " +
+                   std::to_string(CInsideP11Load::kInitialiseTimeout.count()) + " s";
+        case CInsideP11Load::Problem::None:
+            break;
+    }
+    return std::string();
+}
+
 void DiagnosticsReport::writeModule(QTextStream& out) {
     const ITokenService& service = ITokenService::Current();
     const std::string modulePath = service.ModulePath();
     out << "\nToken service: " << QString::fromStdString(service.Name()) << '\n'
         << "PKCS#11 module: " << QString::fromStdString(modulePath) << '\n';
-    CK_FUNCTION_LIST_PTR p11 = s_p11Load.Init(modulePath.c_str());
+    // Never waits for a binding under way: a module that hangs in C_Initialize would hold
+    // the window that asks for the report.
+    CK_FUNCTION_LIST_PTR p11 = s_p11Load.InitUnlessBinding(modulePath.c_str());
     CK_INFO info{};
     if (p11 == nullptr || p11->C_GetInfo(&info) != CKR_OK) {
-        out << "  not loaded\n";
+        out << "  not loaded" << QString::fromStdString(loadProblem()) << '\n';
         return;
     }
     out << "  Library: " << field(info.libraryDescription) << ", version "

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <ctime>
+#include <string>
 
 class CMivraTokenItem;
 class CMivraTokenList;
@@ -22,6 +23,8 @@ public:
 private:
     static void writeEnvironment(QTextStream& out, std::time_t now);
     static void writeModule(QTextStream& out);
+    // Why the module is not loaded, as ": ..." after "not loaded"; empty when not known.
+    static std::string loadProblem();
     static void writeKeys(QTextStream& out, const CMivraTokenList* keys, std::time_t now);
     static void writeKey(QTextStream& out, const CMivraTokenItem& key, std::time_t now);
     static void writeCertificates(QTextStream& out, const CMivraTokenItem& key, std::time_t now);
