@@ -8,15 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ToolRun.h"
+
 extern char** environ;
 
 bool BackgroundProcess::start(const std::vector<std::string>& argv, const std::string& logPath) {
     stop();
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = ToolRun::spawnArguments(argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -9,4 +9,6 @@ struct ToolRun {
     std::string output;
 
     static ToolRun run(const std::vector<std::string>& argv);
+    // The argument vector as posix_spawn takes it, ending in a null; it points into argv.
+    static std::vector<char*> spawnArguments(const std::vector<std::string>& argv);
 };
