@@ -53,6 +53,7 @@ struct Initialisation {
 constinit CInsideP11Load s_p11Load;
 
 CInsideP11Load::~CInsideP11Load() {
+    m_bEnded.store(true, std::memory_order_release);
     m_pFunctionList.store(nullptr, std::memory_order_release);
 }
 
@@ -81,7 +82,7 @@ CK_FUNCTION_LIST_PTR CInsideP11Load::BindLocked(const char* modulePath) {
     if (CK_FUNCTION_LIST_PTR list = GetFunctionList()) {
         return list;
     }
-    if (m_bAbandoned) {
+    if (m_bAbandoned || m_bEnded.load(std::memory_order_acquire)) {
         return nullptr;
     }
     CK_FUNCTION_LIST_PTR list = Bind(modulePath);

@@ -23,7 +23,9 @@
 class CInsideP11Load {
 public:
     constexpr CInsideP11Load() = default;
-    // Only forgets the function list; the module stays loaded and initialised.
+    // Only forgets the function list; the module stays loaded and initialised, and is not
+    // bound again: the process-wide binder goes as the process ends, while the module's own
+    // clean-up may run.
     ~CInsideP11Load();
     CInsideP11Load(const CInsideP11Load&) = delete;
     CInsideP11Load& operator=(const CInsideP11Load&) = delete;
@@ -73,6 +75,7 @@ private:
     std::atomic<CK_FUNCTION_LIST_PTR> m_pModuleList{nullptr};
     CK_FUNCTION_LIST m_filledList{};
     bool m_bAbandoned = false;
+    std::atomic<bool> m_bEnded{false};
     std::atomic<Problem> m_problem{Problem::None};
     std::atomic<CK_RV> m_problemRv{CKR_OK};
 };
