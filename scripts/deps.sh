@@ -38,6 +38,10 @@ build_pkgs+=(librsvg2-bin)
 test_pkgs+=(qt6-wayland weston)
 # opencryptoki's software token behind pkcsslotd: the standard-token window tests run on it.
 test_pkgs+=(opencryptoki)
+# tpm2-pkcs11 over a software TPM through tpm2-abrmd on a private session bus (and a private
+# network, whose loopback ip brings up): the standard-token window tests run on it too.
+test_pkgs+=(swtpm tpm2-abrmd libtss2-tcti-tabrmd0 libtpm2-pkcs11-1 libtpm2-pkcs11-tools dbus-daemon
+           iproute2)
 
 wanted=("${build_pkgs[@]}")
 case "${1:-build}" in

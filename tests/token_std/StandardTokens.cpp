@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "ToolRun.h"
 #include "token/CStandardTokenService.h"
@@ -47,23 +48,30 @@ std::filesystem::path StandardTokens::s_folder;
 
 StandardTokens::Kind StandardTokens::kind() {
     const char* chosen = std::getenv("UKEY_STD_TOKENS");
-    return chosen != nullptr && std::string(chosen) == "opencryptoki" ? Kind::OpenCryptoki
-                                                                      : Kind::SoftHsm;
+    const std::string name = chosen != nullptr ? chosen : "";
+    return name == "opencryptoki" ? Kind::OpenCryptoki
+           : name == "tpm2"       ? Kind::Tpm2
+                                  : Kind::SoftHsm;
 }
 
 const StandardTokens::Traits& StandardTokens::traits() {
-    static const Traits softHsm = {"SoftHSM", "SoftHSM v2", 4, 255};
-    static const Traits openCryptoki = {"IBM", "IBM SoftTok", 4, 8};
-    return kind() == Kind::OpenCryptoki ? openCryptoki : softHsm;
+    static const Traits kinds[] = {
+        {"softhsm", SOFTHSM2_MODULE_PATH, "SoftHSM", "SoftHSM v2", 4, 255, true, false, true},
+        {"opencryptoki", OPENCRYPTOKI_MODULE_PATH, "IBM", "IBM SoftTok", 4, 8, true, true, true},
+        // tpm2-pkcs11 reports a least PIN length of 0, which the window takes as 1.
+        {"tpm2", TPM2_MODULE_PATH, "tpm2-software.github.io", "SW   TPM", 1, 128, false, false,
+         false}};
+    return kinds[static_cast<int>(kind())];
 }
 
 const char* StandardTokens::realModule() {
-    return kind() == Kind::OpenCryptoki ? OPENCRYPTOKI_MODULE_PATH : SOFTHSM2_MODULE_PATH;
+    return traits().module;
 }
 
 void StandardTokens::enterOwnNamespaces() {
     // Still one thread here, as a new mount namespace needs; mounts stay inside it.
-    ASSERT_EQ(unshare(CLONE_NEWNS | CLONE_NEWIPC), 0) << std::strerror(errno);
+    const int network = kind() == Kind::Tpm2 ? CLONE_NEWNET : 0;
+    ASSERT_EQ(unshare(CLONE_NEWNS | CLONE_NEWIPC | network), 0) << std::strerror(errno);
     ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
         << std::strerror(errno);
 }
@@ -76,12 +84,19 @@ void StandardTokens::SetUp() {
     if (!softHsm) {
         ASSERT_NO_FATAL_FAILURE(enterOwnNamespaces());
     }
-    const ToolRun made =
-        ToolRun::run({"sh", STANDARD_TOKENS_SCRIPT, softHsm ? "softhsm" : "opencryptoki",
-                      s_folder.string(), realModule()});
+    const ToolRun made = ToolRun::run(
+        {"sh", STANDARD_TOKENS_SCRIPT, traits().name, s_folder.string(), realModule()});
     ASSERT_EQ(made.status, 0) << "the tokens could not be made";
     if (softHsm) {
         setenv("SOFTHSM2_CONF", (s_folder / "softhsm2.conf").c_str(), 1);
+    }
+    if (kind() == Kind::Tpm2) {
+        std::string bus;
+        std::ifstream(s_folder / "bus") >> bus;
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        setenv("TPM2_PKCS11_TCTI", "tabrmd:bus_type=session", 1);
+        setenv("TPM2TOOLS_TCTI", "tabrmd:bus_type=session", 1);
+        setenv("TPM2_PKCS11_STORE", (s_folder / "store").c_str(), 1);
     }
     setenv("UKEY_P11WRAP_MODULE", realModule(), 1);
     ITokenService::Use(std::make_unique<CStandardTokenService>(kModule));
@@ -95,13 +110,22 @@ void StandardTokens::TearDown() {
         ASSERT_NE(refusals, nullptr);
         EXPECT_EQ(refusals(), 0u) << "the strict wrapper refused calls (see standard error)";
     }
+    // The daemons the script started, by the pids they left; killed outright, as pkcsslotd
+    // ignores a request to end while this process still uses the module.
+    std::vector<std::filesystem::path> daemons;
+    if (kind() == Kind::OpenCryptoki) {
+        daemons = {"/run/pkcsslotd.pid"};
+    } else if (kind() == Kind::Tpm2) {
+        daemons = {s_folder / "abrmd.pid", s_folder / "bus.pid", s_folder / "swtpm.pid"};
+    }
+    for (const std::filesystem::path& file : daemons) {
+        pid_t pid = 0;
+        if (std::ifstream(file) >> pid && pid > 1) {
+            (void)kill(pid, SIGKILL);
+        }
+    }
     std::error_code ignored;
     std::filesystem::remove_all(s_folder, ignored);
-    std::ifstream daemon("/run/pkcsslotd.pid");
-    pid_t pid = 0;
-    if (kind() == Kind::OpenCryptoki && daemon >> pid && pid > 1) {
-        (void)kill(pid, SIGTERM);
-    }
 }
 
 std::string StandardTokens::clientObjects(const std::string& label, const std::string& pin) {
@@ -124,7 +148,7 @@ bool StandardTokens::clientChangesPin(const std::string& label, const std::strin
 bool StandardTokens::makeTokenWithoutUserPin(const std::string& label) {
     const std::string slot = freeSlot();
     // opencryptoki's new token has the officer PIN 87654321 until it is changed.
-    const bool softHsm = kind() == Kind::SoftHsm;
+    const bool softHsm = kind() != Kind::OpenCryptoki;
     const char* firstOfficerPin = softHsm ? kOfficerPin : "87654321";
     return !slot.empty() &&
            ToolRun::run({"pkcs11-tool", "--module", realModule(), "--slot", slot, "--init-token",
@@ -137,8 +161,14 @@ bool StandardTokens::makeTokenWithoutUserPin(const std::string& label) {
 }
 
 bool StandardTokens::deleteToken(const std::string& label) {
-    return kind() == Kind::SoftHsm &&
-           ToolRun::run({"softhsm2-util", "--delete-token", "--token", label}).status == 0;
+    switch (kind()) {
+        case Kind::SoftHsm:
+            return ToolRun::run({"softhsm2-util", "--delete-token", "--token", label}).status == 0;
+        case Kind::Tpm2:
+            return ToolRun::run({"tpm2_ptool", "rmtoken", "--label", label}).status == 0;
+        default:
+            return false;
+    }
 }
 
 namespace {

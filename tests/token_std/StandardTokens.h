@@ -1,9 +1,10 @@
 // The tokens of standard_tokens.sh, made from nothing for the life of the test program, with
 // the standard token service over their module in use. UKEY_STD_TOKENS chooses the module:
-// "softhsm" (the default; SoftHSM2 with its tokens in a fresh folder named by SOFTHSM2_CONF)
-// or "opencryptoki" (its software token behind pkcsslotd, which the program starts in mount
-// and IPC namespaces of its own, so that nothing of the machine's is touched). Modules read
-// their tokens when initialised, so they are made before.
+// "softhsm" (the default; SoftHSM2 with its tokens in a fresh folder named by SOFTHSM2_CONF),
+// "opencryptoki" (its software token behind pkcsslotd) or "tpm2" (tpm2-pkcs11 over swtpm
+// through tpm2-abrmd); the daemons start in mount, IPC (and network) namespaces of the
+// program's own, so that nothing of the machine's is touched. Modules read their tokens when
+// initialised, so they are made before.
 //
 // The service reaches the module through the strict wrapper (tests/p11wrap): a call the
 // standard does not allow fails the program, though the module would have forgiven it.
@@ -19,17 +20,22 @@ public:
     static constexpr const char* kUserPin = "123456";
     static constexpr const char* kOfficerPin = "12345678";
 
-    enum class Kind { SoftHsm, OpenCryptoki };
+    enum class Kind { SoftHsm, OpenCryptoki, Tpm2 };
 
     void SetUp() override;
     void TearDown() override;
 
     // What the module says of itself and its tokens.
     struct Traits {
-        const char* maker;  // of the module, as About names it
+        const char* name;    // of the kind, for standard_tokens.sh
+        const char* module;  // under the wrapper
+        const char* maker;   // of the module, as About names it
         const char* model;
         int minPinLen;
         int maxPinLen;
+        bool bMarksLowCount;     // after a wrong PIN
+        bool bCountsTries;       // says the last try and the blocked PIN in its flags
+        bool bNewTokenNeedsPin;  // C_InitToken leaves CKF_USER_PIN_INITIALIZED clear
     };
 
     static Kind kind();

@@ -8,7 +8,11 @@
 #   softhsm       writes DIR/softhsm2.conf (SOFTHSM2_CONF) and the tokens under DIR/tokens;
 #   opencryptoki  in the caller's own mount and IPC namespaces: private /run, /dev/shm,
 #                 /var/lib/opencryptoki and /etc/opencryptoki with three software token
-#                 slots, and pkcsslotd started (its pid in /run/pkcsslotd.pid).
+#                 slots, and pkcsslotd started (its pid in /run/pkcsslotd.pid);
+#   tpm2          in the caller's own network namespace too: swtpm on 127.0.0.1:2321, a
+#                 session bus (address in DIR/bus) and tpm2-abrmd on it, the tokens' store
+#                 in DIR/store; their pids in DIR/*.pid. tpm2-pkcs11 imports no private key:
+#                 the key pairs are made on the token, the certificates are others'.
 set -eu
 kind=$1
 dir=$2
@@ -49,6 +53,32 @@ opencryptoki)
             --init-pin --pin 123456
     done >/dev/null
     ;;
+tpm2)
+    ip link set lo up
+    mkdir -p "$dir/state" "$dir/store"
+    swtpm socket --tpm2 --server type=tcp,port=2321 --ctrl type=tcp,port=2322 \
+        --tpmstate dir="$dir/state" --flags not-need-init,startup-clear --daemon \
+        --pid file="$dir/swtpm.pid" >/dev/null 2>&1
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$dir/bus" 4>"$dir/bus.pid" \
+        </dev/null 2>/dev/null
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$dir/bus")
+    TPM2_PKCS11_TCTI=tabrmd:bus_type=session
+    TPM2TOOLS_TCTI=$TPM2_PKCS11_TCTI
+    TPM2_PKCS11_STORE=$dir/store
+    export DBUS_SESSION_BUS_ADDRESS TPM2_PKCS11_TCTI TPM2TOOLS_TCTI TPM2_PKCS11_STORE
+    tpm2-abrmd --session --tcti=swtpm:host=127.0.0.1,port=2321 --allow-root >/dev/null 2>&1 &
+    echo $! >"$dir/abrmd.pid"
+    # The daemon takes its name on the bus a moment after it starts.
+    tries=0
+    until tpm2_ptool init >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ $tries -lt 50 ] || exit 1
+        sleep 0.1
+    done
+    for label in alpha beta; do
+        tpm2_ptool addtoken --pid=1 --label=$label --userpin=123456 --sopin=$officer >/dev/null
+    done
+    ;;
 *)
     echo "unknown kind $kind" >&2
     exit 64
@@ -74,11 +104,20 @@ on() {
 }
 # key TOKEN NAME ID / cert TOKEN NAME ID
 key() {
-    if [ "$kind" = softhsm ]; then
-        softhsm2-util --import "$dir/$2.p8" --token "$1" --label "$2" --id "$3" --pin 123456 >/dev/null
-    else
-        on "$1" --write-object "$dir/$2.p8" --type privkey --id "$3" --label "$2"
-    fi
+    case $kind in
+    softhsm)
+        softhsm2-util --import "$dir/$2.p8" --token "$1" --label "$2" --id "$3" --pin 123456 \
+            >/dev/null
+        ;;
+    tpm2)
+        if [ "$2" = ec ]; then
+            on "$1" --keypairgen --key-type EC:prime256v1 --id "$3" --label "$2"
+        else
+            on "$1" --keypairgen --key-type rsa:2048 --id "$3" --label "$2"
+        fi
+        ;;
+    *) on "$1" --write-object "$dir/$2.p8" --type privkey --id "$3" --label "$2" ;;
+    esac
 }
 cert() {
     on "$1" --write-object "$dir/$2.der" --type cert --id "$3" --label "$2"

@@ -187,10 +187,11 @@ TEST_F(StandardWindowTest, WrongPinSaysNoCountAndAChangedPinIsTheOneAClientLogsI
     ModalDriver modals;
     modals.then(readTries(typePins("000000"))).then(press);
     clickThrough("mBtnVerifyPin", modals);
-    // The token marks its count low after a wrong PIN; it never tells the count.
-    EXPECT_EQ(modals.seen().last(),
-              text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') + text("PinWrong_FewTries"));
-    WAIT_UNTIL(pinState() == text("PinState_FewTries"));
+    // SoftHSM2 and opencryptoki mark their count low after a wrong PIN; none tells the count.
+    const bool low = StandardTokens::traits().bMarksLowCount;
+    EXPECT_EQ(modals.seen().last(), text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') +
+                                        text(low ? "PinWrong_FewTries" : "PinWrong"));
+    WAIT_UNTIL(pinState() == text(low ? "PinState_FewTries" : "PinState_Set"));
 
     // The token's own PIN lengths (SoftHSM2: 4 to 255), not the UKey's 6 to 16.
     QString rule;
@@ -206,7 +207,8 @@ TEST_F(StandardWindowTest, WrongPinSaysNoCountAndAChangedPinIsTheOneAClientLogsI
     EXPECT_EQ(rule, text("PAD_PIN_RULE")
                         .arg(StandardTokens::traits().minPinLen)
                         .arg(StandardTokens::traits().maxPinLen));
-    EXPECT_EQ(padTries, QStringList({text("PAD_TRIES_NOT_REPORTED"), text("PinState_FewTries")}));
+    EXPECT_EQ(padTries, QStringList({text("PAD_TRIES_NOT_REPORTED"),
+                                     text(low ? "PinState_FewTries" : "PAD_TRIES_NOT_REPORTED")}));
     EXPECT_TRUE(StandardTokens::clientLogsIn("alpha", "1122"));
     EXPECT_FALSE(StandardTokens::clientLogsIn("alpha", StandardTokens::kUserPin));
     // The cases share the tokens when they run in one process: alpha gets its PIN back, and
@@ -289,8 +291,8 @@ TEST_F(StandardWindowTest, EcCertificateOpensTheDetailsViewerThatSavesIt) {
 // A token that counts its tries says few, last and none as the flags do, one wrong PIN
 // after another; its officer then unblocks it. beta, so that alpha keeps its PIN.
 TEST_F(StandardWindowTest, EachWrongPinShowsTheTokensCountUntilTheOfficerUnblocks) {
-    if (StandardTokens::kind() == StandardTokens::Kind::SoftHsm) {
-        GTEST_SKIP() << "SoftHSM2 marks a low count only";
+    if (!StandardTokens::traits().bCountsTries) {
+        GTEST_SKIP() << "the module marks a low count at most";
     }
     ASSERT_NO_FATAL_FAILURE(openWindow(2));
     choose(keyBox(), keyBox()->findText(QStringLiteral("beta"), Qt::MatchContains));
@@ -324,7 +326,40 @@ TEST_F(StandardWindowTest, EachWrongPinShowsTheTokensCountUntilTheOfficerUnblock
     WAIT_UNTIL(pinState() == text("PinState_Set"));
 }
 
+// The TPM under tpm2-pkcs11 locks every authorisation after three wrong PINs, which no flag
+// says and no officer lifts: the right PIN is then refused as blocked, and nothing offers an
+// unblock.
+TEST_F(StandardWindowTest, TheTpmsLockOutRefusesTheRightPinAfterThreeWrongOnes) {
+    if (StandardTokens::kind() != StandardTokens::Kind::Tpm2) {
+        GTEST_SKIP() << "a TPM's dictionary-attack lock-out";
+    }
+    ASSERT_NO_FATAL_FAILURE(openWindow(2));
+    choose(keyBox(), keyBox()->findText(QStringLiteral("beta"), Qt::MatchContains));
+    for (int wrong = 0; wrong < 3; ++wrong) {
+        ModalDriver modals;
+        modals.then(typePins("000000")).then(press);
+        clickThrough("mBtnVerifyPin", modals);
+        EXPECT_EQ(modals.seen().last(),
+                  text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') + text("PinWrong"));
+    }
+    ModalDriver modals;
+    modals.then(typePins(StandardTokens::kUserPin)).then(press);
+    clickThrough("mBtnVerifyPin", modals);
+    // The pad offers the officer's unblock, which the TPM's lock-out does not heed.
+    const auto said = [](const char* key) {
+        return TokenWords::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
+    };
+    EXPECT_TRUE(modals.seen().last().endsWith(said("PinBlocked")) ||
+                modals.seen().last().endsWith(said("PinBlocked_Unblock")))
+        << modals.seen().last().toStdString();
+    EXPECT_FALSE(StandardTokens::clientLogsIn("beta", StandardTokens::kUserPin));
+    EXPECT_FALSE(button("mBtnInit")->isEnabled());
+}
+
 TEST_F(StandardWindowTest, TheOfficerGivesTheFirstPinToATokenThatHasNone) {
+    if (!StandardTokens::traits().bNewTokenNeedsPin) {
+        GTEST_SKIP() << "the module's new token says it has a user PIN (tpm2-pkcs11)";
+    }
     ASSERT_NO_FATAL_FAILURE(openWindow(2));
     ASSERT_TRUE(StandardTokens::makeTokenWithoutUserPin("gamma"));
     const char* firstPin = "13572468";
