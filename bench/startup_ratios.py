@@ -32,6 +32,10 @@ MODULE = "lib/libQ5P11_ZEDA.so"
 WRAPPER = "lib/libp11wrap.so"
 SOFTHSM = ["/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so", "/usr/lib/softhsm/libsofthsm2.so"]
 SOFTHSM_SCRIPT = pathlib.Path(__file__).parent / "standard" / "softhsm_certs.sh"
+CARD_SERVICE = "bench/card/card_service"
+# OpenSC shows the OpenPGP card as two tokens, one for each of its user PINs.
+CARD_TOKENS = 2
+OPENSC = ["/usr/lib/x86_64-linux-gnu/pkcs11/opensc-pkcs11.so", "/usr/lib/x86_64-linux-gnu/opensc-pkcs11.so"]
 # A card as the wrapper plays it: its module reads the card at initialisation.
 SLOW_INIT_MS = 300
 SLOW_CALL_MS = 20
@@ -151,6 +155,27 @@ def store_pairs(bench, keys, certs, pairs):
     return paired(bench, ([bench.program(TOOL)], bench.probed(store, "ours", keys)),
                   ([bench.program(BARE), str(keys * certs)],
                    bench.probed(store, "bare", keys * certs)), pairs)
+
+
+def card_pairs(bench, pairs):
+    """The tool on a virtual smart card through pcscd and OpenSC (bench/card/card_service)
+    against the bare window; None without the card or OpenSC."""
+    service = bench.root / CARD_SERVICE
+    module = next((path for path in OPENSC if os.path.exists(path)), None)
+    if module is None or not service.exists():
+        return None
+    card = subprocess.Popen([str(service)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True, env=bench.env)
+    try:
+        socket = card.stdout.readline().strip()
+        if not socket:
+            return None
+        env = dict(bench.probed("", "ours", CARD_TOKENS), PCSCLITE_CSOCK_NAME=socket)
+        return paired(bench, ([bench.program(TOOL), "--module", module], env),
+                      ([bench.program(BARE), "2"], bench.probed("", "bare", 2)), pairs)
+    finally:
+        card.stdin.close()
+        card.wait()
 
 
 def slow_token_pairs(bench, pairs):
@@ -313,6 +338,11 @@ def rows(build_dir, pairs, tool_dir=None):
         table.append(("CPU time to key list painted, 10 keys x 5 certs", *ten["cpu"], "ms"))
         table.append(("resident memory idle (RSS), 2 keys", *two["rss"], "MB"))
         table.append(("resident memory idle (PSS), 2 keys", *two["pss"], "MB"))
+        card = card_pairs(bench, pairs)
+        if card:
+            name = "smart card through pcscd and OpenSC"
+            table.append((f"start -> window mapped, {name}", *card["mapped"], "ms"))
+            table.append((f"start -> key list painted, {name}", *card["listPainted"], "ms"))
         slow = slow_token_pairs(bench, pairs)
         if slow:
             name = f"slow token ({SLOW_INIT_MS} ms to start, {SLOW_CALL_MS} ms a call)"
