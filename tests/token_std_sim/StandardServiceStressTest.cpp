@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -74,6 +75,13 @@ TEST(StandardServiceStress, WaiterLoadsAndLoginsWhileKeysComeAndGo) {
         }
         keys.store().pull(name);
     }
+    // A plug and pull close together may read as no change at all; one left plugged is seen.
+    const int before = events;
+    keys.store().plug("one");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (events == before && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     done = true;
     _S_EVENT_INFO wake = {};
     wake.dwEventType = DATA_ADDCERT;
@@ -82,7 +90,7 @@ TEST(StandardServiceStress, WaiterLoadsAndLoginsWhileKeysComeAndGo) {
         worker.join();
     }
     watcher.join();
-    EXPECT_GT(events.load(), 0);
+    EXPECT_GT(events.load(), before);
     // Ends the slot waiter's wait inside the module before the process ends.
     (void)s_p11Load.GetFunctionList()->C_Finalize(nullptr);
 }

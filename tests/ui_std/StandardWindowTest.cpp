@@ -335,23 +335,30 @@ TEST_F(StandardWindowTest, TheTpmsLockOutRefusesTheRightPinAfterThreeWrongOnes) 
     }
     ASSERT_NO_FATAL_FAILURE(openWindow(2));
     choose(keyBox(), keyBox()->findText(QStringLiteral("beta"), Qt::MatchContains));
-    for (int wrong = 0; wrong < 3; ++wrong) {
-        ModalDriver modals;
-        modals.then(typePins("000000")).then(press);
-        clickThrough("mBtnVerifyPin", modals);
-        EXPECT_EQ(modals.seen().last(),
-                  text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') + text("PinWrong"));
-    }
-    ModalDriver modals;
-    modals.then(typePins(StandardTokens::kUserPin)).then(press);
-    clickThrough("mBtnVerifyPin", modals);
     // The pad offers the officer's unblock, which the TPM's lock-out does not heed.
-    const auto said = [](const char* key) {
-        return TokenWords::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
+    const auto blocked = [](const QString& message) {
+        const auto said = [](const char* key) {
+            return TokenWords::localizedStringForKey(QLatin1String(key), QStringLiteral("1033"));
+        };
+        return message.endsWith(said("PinBlocked")) || message.endsWith(said("PinBlocked_Unblock"));
     };
-    EXPECT_TRUE(modals.seen().last().endsWith(said("PinBlocked")) ||
-                modals.seen().last().endsWith(said("PinBlocked_Unblock")))
-        << modals.seen().last().toStdString();
+    const auto verify = [this](const char* pin) {
+        ModalDriver modals;
+        modals.then(typePins(pin)).then(press);
+        clickThrough("mBtnVerifyPin", modals);
+        return modals.seen().isEmpty() ? QString() : modals.seen().last();
+    };
+    // The TPM counts wrong PINs of the whole process (the cases of a run in one process share
+    // it): the lock-out may come sooner, never later.
+    for (int wrong = 0; wrong < 3; ++wrong) {
+        const QString said = verify("000000");
+        if (blocked(said)) {
+            break;
+        }
+        EXPECT_EQ(said, text("PAD_USE_TYPE_CHECKPIN") + QLatin1Char('|') + text("PinWrong"));
+    }
+    const QString right = verify(StandardTokens::kUserPin);
+    EXPECT_TRUE(blocked(right)) << right.toStdString();
     EXPECT_FALSE(StandardTokens::clientLogsIn("beta", StandardTokens::kUserPin));
     EXPECT_FALSE(button("mBtnInit")->isEnabled());
 }
