@@ -381,9 +381,7 @@ void CMivraTokenManager::LoadStandardEntries(CMivraTokenItem* pItem, CP11Inter& 
         const auto key = std::find_if(keys.begin(), keys.end(), [&cert](const auto& key) {
             return !cert.id.empty() && key.id == cert.id;
         });
-        const uint32_t algorithm = key != keys.end() && key->keyType == CKK_EC
-                                       ? CP11Inter::kAlgorithmSM2
-                                       : CP11Inter::kAlgorithmRSA;
+        const uint32_t algorithm = key != keys.end() ? key->algorithm : CP11Inter::kAlgorithmRSA;
         pItem->AddCertItem(NameOf(cert.id), kShortFormKeySpec, cert.value.data(),
                            static_cast<uint32_t>(cert.value.size()), nullptr, 0, 0, algorithm, 0,
                            1);
@@ -411,9 +409,8 @@ void CMivraTokenManager::AddStrayKeyPairs(CMivraTokenItem* pItem, const Standard
         if (!key.id.empty() && !certified &&
             std::find(stray.begin(), stray.end(), key.id) == stray.end()) {
             stray.push_back(key.id);
-            pItem->AddCertItem(
-                NameOf(key.id), keySpec, nullptr, 0, nullptr, 0, 0,
-                key.keyType == CKK_EC ? CP11Inter::kAlgorithmSM2 : CP11Inter::kAlgorithmRSA, 0, 0);
+            pItem->AddCertItem(NameOf(key.id), keySpec, nullptr, 0, nullptr, 0, 0, key.algorithm, 0,
+                               0);
         }
     }
 }

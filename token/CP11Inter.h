@@ -54,6 +54,10 @@ public:
     // Algorithm codes of GetContainerState.
     static constexpr uint32_t kAlgorithmRSA = 1;
     static constexpr uint32_t kAlgorithmSM2 = 2;
+    // An EC key on another curve (P-256, P-384), told apart by CKA_EC_PARAMS.
+    static constexpr uint32_t kAlgorithmEC = 3;
+    // Longest CKA_EC_PARAMS read: a named curve's OID is far shorter.
+    static constexpr CK_ULONG kEcParamsArea = 128;
 
     // Slot id 0: unbound, no session. Otherwise copies the process-wide function list and,
     // when a module is bound already, opens a session on the slot (result ignored).
@@ -99,9 +103,9 @@ public:
     // keys, paired by CKA_ID. Private keys show only to a logged-in user.
     struct StandardObject {
         std::vector<uint8_t> id;
-        std::vector<uint8_t> value;  // certificates: the DER certificate
-        CK_KEY_TYPE keyType = CKK_RSA;
-        bool bInContainer = false;  // keys: carries a container name
+        std::vector<uint8_t> value;          // certificates: the DER certificate
+        uint32_t algorithm = kAlgorithmRSA;  // keys: one of the kAlgorithm codes
+        bool bInContainer = false;           // keys: carries a container name
     };
     // Every object of the class (at most kStandardObjectCap).
     uint32_t ListStandardObjects(CK_OBJECT_CLASS objectClass, std::vector<StandardObject>* objects);
@@ -197,7 +201,9 @@ private:
                        std::vector<uint8_t>* value);
     // A key of the maker's module that carries a container name.
     bool HasContainerName(CK_OBJECT_HANDLE object);
-    CK_RV ReadPublicKeyValue(CK_OBJECT_HANDLE privateKey, bool isSM2, tag_H_DATA* pubKey);
+    // The kAlgorithm code of a key: CKK_EC is SM2 unless CKA_EC_PARAMS names another curve.
+    uint32_t KeyAlgorithm(CK_OBJECT_HANDLE key);
+    CK_RV ReadPublicKeyValue(CK_OBJECT_HANDLE privateKey, uint32_t algorithm, tag_H_DATA* pubKey);
     void ReadCertificateOf(const tag_H_DATA* name, uint8_t keySpec, tag_H_DATA* cert);
     CK_RV AppendCertificate(CK_OBJECT_HANDLE object, CP11ListWriter& names, CP11ListWriter& certs);
     // Private keys first, struck from the list once destroyed; then everything else.

@@ -1,5 +1,9 @@
 // Finding, reading and deleting the containers, keys and certificates on the key.
 #include <cstring>
+#include <vector>
+
+#include <openssl/asn1.h>
+#include <openssl/objects.h>
 
 #include "token/CP11Inter.h"
 #include "token/CP11ListWriter.h"
@@ -11,6 +15,16 @@ struct EnumNameSlot {
     CK_ULONG length;
     uint8_t bytes[CP11Inter::kEnumNameArea];
 };
+
+// CKA_EC_PARAMS that are exactly the DER OID of SM2's curve (1.2.156.10197.1.301).
+bool NamesSm2Curve(const std::vector<uint8_t>& params) {
+    const unsigned char* cursor = params.data();
+    ASN1_OBJECT* oid = d2i_ASN1_OBJECT(nullptr, &cursor, static_cast<long>(params.size()));
+    const bool sm2 =
+        oid != nullptr && cursor == params.data() + params.size() && OBJ_obj2nid(oid) == NID_sm2;
+    ASN1_OBJECT_free(oid);
+    return sm2;
+}
 
 bool IsKnownName(const EnumNameSlot* names, size_t count, const EnumNameSlot& name) {
     for (size_t i = 0; i < count; ++i) {
@@ -72,11 +86,9 @@ uint32_t CP11Inter::GetContainerState(const tag_H_DATA* name, uint8_t keySpec,
         return Result(rv);
     }
     // The reads of this step are best effort: what cannot be read keeps its default.
-    CK_KEY_TYPE keyType = CKK_RSA;
-    (void)ReadAttribute(key, CKA_KEY_TYPE, &keyType, sizeof(keyType), nullptr);
-    const bool isSM2 = keyType == CKK_EC;
+    const uint32_t algorithm = KeyAlgorithm(key);
     if (pdwAlgorithm != nullptr) {
-        *pdwAlgorithm = isSM2 ? kAlgorithmSM2 : kAlgorithmRSA;
+        *pdwAlgorithm = algorithm;
     }
     uint64_t vendorNumber = 0;
     if (pdwVendorNumber != nullptr && ReadAttribute(key, CKA_MIVRA_VENDOR_NUMBER, &vendorNumber,
@@ -90,7 +102,7 @@ uint32_t CP11Inter::GetContainerState(const tag_H_DATA* name, uint8_t keySpec,
         std::memcpy(pdwVendorByte, &vendorByte, 1);
     }
     if (IsWanted(pubKey)) {
-        rv = ReadPublicKeyValue(key, isSM2, pubKey);
+        rv = ReadPublicKeyValue(key, algorithm, pubKey);
         if (rv != CKR_OK) {
             return Result(rv);
         }
@@ -101,19 +113,35 @@ uint32_t CP11Inter::GetContainerState(const tag_H_DATA* name, uint8_t keySpec,
     return CKR_OK;
 }
 
-CK_RV CP11Inter::ReadPublicKeyValue(CK_OBJECT_HANDLE privateKey, bool isSM2, tag_H_DATA* pubKey) {
+uint32_t CP11Inter::KeyAlgorithm(CK_OBJECT_HANDLE key) {
+    CK_KEY_TYPE keyType = CKK_RSA;
+    (void)ReadAttribute(key, CKA_KEY_TYPE, &keyType, sizeof(keyType), nullptr);
+    if (keyType != CKK_EC) {
+        return kAlgorithmRSA;
+    }
+    // Without readable parameters the key is taken for SM2, as the maker's keys always were.
+    std::vector<uint8_t> params;
+    if (ReadVariable(key, CKA_EC_PARAMS, kEcParamsArea, &params) != CKR_OK || params.empty()) {
+        return kAlgorithmSM2;
+    }
+    return NamesSm2Curve(params) ? kAlgorithmSM2 : kAlgorithmEC;
+}
+
+CK_RV CP11Inter::ReadPublicKeyValue(CK_OBJECT_HANDLE privateKey, uint32_t algorithm,
+                                    tag_H_DATA* pubKey) {
+    const bool isEC = algorithm != kAlgorithmRSA;
     const uint32_t capacity = pubKey->dwDataLen;
     pubKey->dwDataLen = 0;
     uint8_t area[kPubKeyArea];
     CK_ULONG length = 0;
     CK_RV rv =
-        ReadAttribute(privateKey, isSM2 ? CKA_EC_POINT : CKA_MODULUS, area, kPubKeyArea, &length);
+        ReadAttribute(privateKey, isEC ? CKA_EC_POINT : CKA_MODULUS, area, kPubKeyArea, &length);
     if (rv != CKR_OK) {
         return rv;
     }
     const uint8_t* value = area;
     // The SM2 point's leading format byte is not part of the key the model keeps.
-    if (isSM2 && length > 0) {
+    if (algorithm == kAlgorithmSM2 && length > 0) {
         ++value;
         --length;
     }

@@ -70,8 +70,7 @@ uint32_t CP11Inter::ListStandardObjects(CK_OBJECT_CLASS objectClass,
                 continue;
             }
         } else {
-            (void)ReadAttribute(found[i], CKA_KEY_TYPE, &object.keyType, sizeof object.keyType,
-                                nullptr);
+            object.algorithm = KeyAlgorithm(found[i]);
             object.bInContainer = HasContainerName(found[i]);
         }
         objects->push_back(std::move(object));

@@ -82,10 +82,16 @@ void TempStore::addSm2Container(const std::string& key, const std::string& conta
 }
 
 EvpPkeyPtr TempStore::addEcContainer(const std::string& key, const std::string& container,
-                                     const char* curve) {
+                                     const char* curve, bool withCertificate) {
     EvpPkeyPtr ec(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve));
-    m_store.modifyKey(
-        key, [&](VirtualKey& k) { ContainerLayout::putKeyPair(k, container, 1, ec.get(), 3); });
+    m_store.modifyKey(key, [&](VirtualKey& k) {
+        ContainerLayout::putKeyPair(k, container, 1, ec.get(), 3);
+        if (withCertificate) {
+            X509* cert = selfSigned(ec.get(), EVP_sha256());
+            ContainerLayout::putCertificate(k, container, 1, cert);
+            X509_free(cert);
+        }
+    });
     return ec;
 }
 

@@ -30,9 +30,10 @@ public:
     void addRsaContainer(const std::string& key, const std::string& container, uint8_t keySpec,
                          bool withCertificate);
     void addSm2Container(const std::string& key, const std::string& container, uint8_t keySpec);
-    // An EC key pair on curve ("P-256", "P-384") without certificate; returns the key.
+    // An EC key pair on curve ("P-256", "P-384"), with a self-signed certificate when
+    // withCertificate is set; returns the key.
     EvpPkeyPtr addEcContainer(const std::string& key, const std::string& container,
-                              const char* curve);
+                              const char* curve, bool withCertificate = false);
     // A CKO_DATA object with CKA_PRIVATE as given.
     void addDataObject(const std::string& key, const std::string& label, bool isPrivate);
 

@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -10,9 +11,11 @@
 
 #include "ModelText.h"
 #include "SimKeys.h"
+#include "sim/store/ContainerLayout.h"
 #include "tests/support/StressSize.h"
 #include "token/CInsideP11Load.h"
 #include "token/CMivraTokenManager.h"
+#include "token/CP11Inter.h"
 
 namespace {
 
@@ -284,6 +287,45 @@ TEST_F(TokenManager, CertificateLoadersKeepLongContainerNames) {
     const uint32_t slot = Keys().Plug("one");
     const auto list = m_manager.LoadTokenList();
     EXPECT_EQ(EntriesOf(*list->Lookup(slot)), Entries{name + "/1+"});
+}
+
+// An EC key is SM2 only on SM2's curve: P-256 and P-384 keys of our module are not.
+TEST_F(TokenManager, EcKeysAreSm2OnlyOnSm2sCurve) {
+    struct Pair {
+        const char* container;
+        ukeysim::EvpPkeyPtr key;
+        uint32_t algorithm;
+        uint32_t pubKeyLen;  // the SM2 point without its format byte, the others whole
+    };
+    Pair pairs[] = {
+        {"sm2", ukeysim::CertificateMaker::generateSm2(), CP11Inter::kAlgorithmSM2, 64},
+        {"p256", ukeysim::CertificateMaker::generateEc("P-256"), CP11Inter::kAlgorithmEC, 65},
+        {"p384", ukeysim::CertificateMaker::generateEc("P-384"), CP11Inter::kAlgorithmEC, 97},
+    };
+    Keys().CreateKey("ec");
+    Keys().Store().modifyKey("ec", [&pairs](ukeysim::VirtualKey& key) {
+        for (const Pair& pair : pairs) {
+            const ukeysim::X509Ptr cert = ukeysim::CertificateMaker::make(
+                {.commonName = pair.container, .organization = "Sim"}, pair.key.get(), nullptr,
+                nullptr, false, 1, 30);
+            ukeysim::ContainerLayout::putKeyPair(key, pair.container, 1, pair.key.get(), 1);
+            ukeysim::ContainerLayout::putCertificate(key, pair.container, 1, cert.get());
+        }
+    });
+    const uint32_t slot = Keys().Plug("ec");
+    const auto list = m_manager.LoadTokenList_ZEDA();
+    const CMivraTokenItem* item = list->Lookup(slot);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->GetCertNum(), std::size(pairs));
+    for (uint32_t i = 1; i <= item->GetCertNum(); ++i) {
+        const CMivraCertItem* entry = item->GetCertItem(i);
+        const auto pair = std::find_if(std::begin(pairs), std::end(pairs), [entry](auto& p) {
+            return std::string(entry->m_szName) == p.container;
+        });
+        ASSERT_NE(pair, std::end(pairs)) << entry->m_szName;
+        EXPECT_EQ(entry->m_algorithm, pair->algorithm) << pair->container;
+        EXPECT_EQ(entry->m_pubKeyLen, pair->pubKeyLen) << pair->container;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // State of one key pair, and public key lookups, on a simulated key.
+#include <optional>
+
 #include "tests/token_p11_sim/SimSessionTest.h"
 
 namespace {
@@ -49,12 +51,36 @@ TEST_F(ContainerStateTest, PrivateKeyWithoutCertificateHasCertificateLengthZero)
     EXPECT_EQ(Text(m_pubKeyBytes, m_pubKey.dwDataLen), "modulus");
 }
 
-TEST_F(ContainerStateTest, Sm2PublicKeyLosesItsFirstByte) {
-    const std::string point = "\x04" + std::string(64, '\x11');
-    SimKey::SetObjects({SimObjects::PrivateKey("S", 1, CKK_EC, point, 0, 0)});
-    ASSERT_EQ(State("S", 1), 0u);
-    EXPECT_EQ(m_algorithm, CP11Inter::kAlgorithmSM2);
-    EXPECT_EQ(Text(m_pubKeyBytes, m_pubKey.dwDataLen), point.substr(1));
+TEST_F(ContainerStateTest, EcKeysAreToldApartByTheirCurve) {
+    using namespace std::string_literals;
+    const std::string point = "\x04"s + std::string(64, '\x11');
+    const std::string sm2Curve = "\x06\x08\x2A\x81\x1C\xCF\x55\x01\x82\x2D"s;
+    const std::string p256Curve = "\x06\x08\x2A\x86\x48\xCE\x3D\x03\x01\x07"s;
+    const struct {
+        const char* what;
+        std::optional<std::string> params;
+        uint32_t algorithm;
+        std::string pubKey;  // the SM2 point loses its format byte
+    } cases[] = {
+        {"no parameters", std::nullopt, CP11Inter::kAlgorithmSM2, point.substr(1)},
+        {"SM2", sm2Curve, CP11Inter::kAlgorithmSM2, point.substr(1)},
+        {"P-256", p256Curve, CP11Inter::kAlgorithmEC, point},
+        {"P-384", "\x06\x05\x2B\x81\x04\x00\x22"s, CP11Inter::kAlgorithmEC, point},
+        {"SM2's OID and more", sm2Curve + "\x00"s, CP11Inter::kAlgorithmEC, point},
+        {"a cut OID", sm2Curve.substr(0, 6), CP11Inter::kAlgorithmEC, point},
+        {"beyond the area", std::string(CP11Inter::kEcParamsArea + 1, '\x06'),
+         CP11Inter::kAlgorithmSM2, point.substr(1)},
+    };
+    for (const auto& c : cases) {
+        ukeysim::AttributeMap key = SimObjects::PrivateKey("S", 1, CKK_EC, point, 0, 0);
+        if (c.params) {
+            key[CKA_EC_PARAMS] = ukeysim::Bytes(c.params->begin(), c.params->end());
+        }
+        SimKey::SetObjects({key});
+        ASSERT_EQ(State("S", 1), 0u) << c.what;
+        EXPECT_EQ(m_algorithm, c.algorithm) << c.what;
+        EXPECT_EQ(Text(m_pubKeyBytes, m_pubKey.dwDataLen), c.pubKey) << c.what;
+    }
 }
 
 TEST_F(ContainerStateTest, NotExactlyOnePrivateKeyIsDataInvalid) {

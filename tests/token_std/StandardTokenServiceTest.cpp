@@ -97,7 +97,7 @@ TEST_F(StandardTokenServiceTest, CertificatesPairWithKeysByIdAndStrayPairsNeedCl
         const CMivraCertItem* entry = alpha->GetCertItem(i);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->m_certLen > 0, entry->m_bValid != 0);
-        ecCertificates += entry->m_bValid != 0 && entry->m_algorithm == CP11Inter::kAlgorithmSM2;
+        ecCertificates += entry->m_bValid != 0 && entry->m_algorithm == CP11Inter::kAlgorithmEC;
     }
     EXPECT_EQ(ecCertificates, 1u);
     const CMivraTokenItem* beta = key(*list, "beta");
@@ -181,8 +181,9 @@ TEST_F(StandardTokenServiceTest, StrayPairGoesOnlyWithTheLoginThatShowsItsPrivat
     const tag_H_DATA stray = {const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("\x04")), 1};
     // The private key hides from a session without login: nothing goes, and that is said.
     EXPECT_EQ(inter.DeleteStandardKeyPair(&stray), static_cast<uint32_t>(CKR_USER_NOT_LOGGED_IN));
-    EXPECT_NE(StandardTokens::clientObjects("alpha", StandardTokens::kUserPin).find("ID:         04"),
-              std::string::npos);
+    EXPECT_NE(
+        StandardTokens::clientObjects("alpha", StandardTokens::kUserPin).find("ID:         04"),
+        std::string::npos);
     ASSERT_EQ(login("alpha", StandardTokens::kUserPin), 0u);
     EXPECT_EQ(inter.DeleteStandardKeyPair(&stray), 0u);
     const std::string objects = StandardTokens::clientObjects("alpha", StandardTokens::kUserPin);

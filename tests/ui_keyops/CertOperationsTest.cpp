@@ -267,6 +267,35 @@ TEST_F(CertOperationsTest, RsaCertificateOpensTheViewerThatSavesWhereTheUserChoo
     EXPECT_TRUE(saved.readAll().startsWith("-----BEGIN CERTIFICATE-----"));
 }
 
+TEST_F(CertOperationsTest, EcCertificatesOnOtherCurvesThanSm2sOpenTheViewer) {
+    ukeysim({"demo", "--force"});
+    ukeysim({"delete", "demo2"});
+    store.addEcContainer("demo1", "p256-cert", "P-256", true);
+    store.addEcContainer("demo1", "p384-cert", "P-384", true);
+    ASSERT_NO_FATAL_FAILURE(openWindow(1));
+    ASSERT_EQ(certTable()->model()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        if (certTable()->model()->index(row, 0).data().toString() != QLatin1String("Test")) {
+            continue;
+        }
+        ModalDriver modals;
+        QString publicKey;
+        modals.then([&](QWidget* viewer) {
+            const auto* fields = viewer->findChild<QTableWidget*>(QStringLiteral("fieldTable"));
+            ASSERT_NE(fields, nullptr) << "not the details viewer";
+            for (int field = 0; field < fields->rowCount(); ++field) {
+                if (fields->item(field, 0)->text() == text("CertDetail_PublicKey")) {
+                    publicKey = fields->item(field, 1)->text();
+                }
+            }
+            viewer->close();
+        });
+        window->CertDoubleClick(row);
+        ASSERT_TRUE(modals.waitForAll()) << row;
+        EXPECT_EQ(publicKey, QStringLiteral("EC")) << row;
+    }
+}
+
 TEST_F(CertOperationsTest, TheTypedExtensionOrElseTheFilterDecidesTheFormat) {
     ASSERT_NO_FATAL_FAILURE(openOnDemoKey());
     chooseRow(rowOf(QStringLiteral("测试用户")));

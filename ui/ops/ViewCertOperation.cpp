@@ -6,15 +6,10 @@
 #include "cert/CertDisplayFields.h"
 #include "cert/X509Ptr.h"
 #include "token/CMivraCertItem.h"
+#include "token/CP11Inter.h"
 #include "token/ITokenService.h"
 #include "ui/ops/CertificateDetailsController.h"
 #include "ui/ops/ViewCertWindowController.h"
-
-namespace {
-
-constexpr uint32_t kAlgorithmRsa = 1;
-
-}  // namespace
 
 void ViewCertOperation::btnViewCert() {
     queueDisplay(m_context.selectedCertItem());
@@ -46,8 +41,8 @@ void ViewCertOperation::queueDisplay(KeyOperationContext::CertItem cert) {
 
 void ViewCertOperation::display(const CMivraCertItem& cert) {
     // The details viewer decodes and saves any X.509 certificate; the short view is for the
-    // maker's SM2 certificates only, not the EC ones of a standard token.
-    if (cert.m_algorithm == kAlgorithmRsa || ITokenService::Current().IsStandard()) {
+    // maker's SM2 certificates only, not P-256 or P-384 ones nor any of a standard token.
+    if (cert.m_algorithm != CP11Inter::kAlgorithmSM2 || ITokenService::Current().IsStandard()) {
         showRsaCertificate(cert);
     } else {
         showSm2Certificate(cert);
