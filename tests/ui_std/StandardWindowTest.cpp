@@ -343,6 +343,9 @@ TEST_F(StandardWindowTest, TheTpmsLockOutRefusesTheRightPinAfterThreeWrongOnes) 
         return message.endsWith(said("PinBlocked")) || message.endsWith(said("PinBlocked_Unblock"));
     };
     const auto verify = [this](const char* pin) {
+        // The last verification's reload disables the button for a moment.
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return button("mBtnVerifyPin")->isEnabled(); }, kTimeoutMs));
         ModalDriver modals;
         modals.then(typePins(pin)).then(press);
         clickThrough("mBtnVerifyPin", modals);

@@ -59,6 +59,7 @@ TEST_F(TrustWindowTest, CertificatesAreListedAndNothingWritesOrAsksForAPin) {
     for (const char* pinButton : {"mBtnVerifyPin", "mBtnChangePin", "mBtnInit"}) {
         expectDisabled(pinButton, "Unsupported_NoLogin");
     }
+    EXPECT_EQ(button("mBtnChangePin")->text(), text("STR_ID_CHANGEPIN"));
     EXPECT_EQ(pinState(), text("PinState_NotNeeded"));
     // No PIN was ever set, yet no alert asks for one: the queued check has run by now.
     QTest::qWait(100);

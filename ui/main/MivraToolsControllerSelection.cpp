@@ -22,6 +22,7 @@
 #include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/PinStateLine.h"
+#include "ui/main/TokenLimits.h"
 #include "ui/main/ui_MivraTools.h"
 #include "ui/tree/OutlineViewExtensions.h"
 #include "ui/tree/SimpleNodeData.h"
@@ -98,7 +99,9 @@ void MivraToolsController::setUKeyComboBoxSelectedAtIndex(qint64 index) {
         if (item->GetTokenInfo()->m_bNeedClear) {
             m_ui->mBtnClearKeyInfo->setEnabled(true);
         }
-        setPinButtonsMode(item->GetTokenInfo()->m_devConfig.userPinAttr.bNeverSet == 1);
+        // A token that needs no login has no PIN to set either.
+        const _S_DEV_CONFIG& config = item->GetTokenInfo()->m_devConfig;
+        setPinButtonsMode(config.userPinAttr.bNeverSet == 1 && TokenLimits(config).usesPin());
     }
     showPinState();
 }
