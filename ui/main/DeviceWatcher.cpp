@@ -1,7 +1,7 @@
 #include "ui/main/DeviceWatcher.h"
 
 #include <algorithm>
-#include <mutex>
+#include <cstdlib>
 #include <thread>
 
 #include "token/ITokenService.h"
@@ -23,7 +23,24 @@ constexpr std::chrono::milliseconds kLongestRetryDelay(2000);
 
 void DeviceWatcher::start() {
     static std::once_flag started;
-    std::call_once(started, [] { std::thread(&DeviceWatcher::deviceChangeThread).detach(); });
+    std::call_once(started, [] {
+        // Registered once the token service and the application are in use, so it runs
+        // before their clean-up, which the watcher would otherwise enter as it ran.
+        std::atexit(quietAtExit);
+        std::thread(&DeviceWatcher::deviceChangeThread).detach();
+    });
+}
+
+std::timed_mutex& DeviceWatcher::workLock() {
+    // Never destroyed: the watcher waits on it while the process ends.
+    static auto* lock = new std::timed_mutex;
+    return *lock;
+}
+
+void DeviceWatcher::quietAtExit() {
+    // Kept until the end. A service call that never returns holds the end no longer than
+    // this.
+    (void)workLock().try_lock_for(kExitWait);
 }
 
 void DeviceWatcher::deviceChangeThread() {
@@ -31,7 +48,9 @@ void DeviceWatcher::deviceChangeThread() {
     bool listAnswered = true;
     for (;;) {
         _S_EVENT_INFO event = {};
-        if (ITokenService::Current().WaitEvent(&event) == 0) {
+        const uint32_t waited = ITokenService::Current().WaitEvent(&event);
+        std::unique_lock work(workLock());
+        if (waited == 0) {
             failures = 0;
             handleEvent(event);
             continue;
@@ -39,7 +58,9 @@ void DeviceWatcher::deviceChangeThread() {
         // The wait fails while the key store cannot be read or is gone: it is tried again
         // later. Events may have been missed, so the list is reloaded once the service
         // watches again, and whenever it starts or stops answering while the wait fails.
+        work.unlock();
         std::this_thread::sleep_for(retryDelay(failures++));
+        work.lock();
         const bool answers = ITokenService::Current().ContextInit() == 0 && slotListAnswers();
         if (failures == 1 || answers != listAnswered) {
             listAnswered = answers;

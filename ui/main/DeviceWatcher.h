@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 struct _S_EVENT_INFO;
 
@@ -13,10 +14,16 @@ public:
 
     // Starts the thread on the first call; later calls do nothing. The thread is never
     // joined: it blocks in the token service until the process ends; a failed wait is
-    // tried again after a bounded delay.
+    // tried again after a bounded delay. From the process's end on, it neither enters the
+    // service nor posts again.
     static void start();
 
 private:
+    // How long the process's end waits for the watcher to finish what it is doing.
+    static constexpr std::chrono::seconds kExitWait{2};
+    // Held while the watcher works between its waits; the process's end takes it for good.
+    static std::timed_mutex& workLock();
+    static void quietAtExit();
     static void deviceChangeThread();
     static std::chrono::milliseconds retryDelay(unsigned failures);
     // The token service lists the slots (the wait may fail while it does).
