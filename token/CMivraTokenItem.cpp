@@ -168,6 +168,8 @@ uint32_t CMivraTokenItem::MapDeleteResult(uint32_t rv) {
             return MIVRA_ERR_SIGNATURE;
         case CKR_TOKEN_WRITE_PROTECTED:
             return MIVRA_ERR_WRITE_PROTECTED;
+        case CP11Inter::kObjectKept:
+            return MIVRA_ERR_KEPT;
         default:
             return MIVRA_ERR_FAILED;
     }

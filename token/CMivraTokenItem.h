@@ -34,6 +34,7 @@ public:
         MIVRA_ERR_NOT_FOUND = 18,
         MIVRA_ERR_USER_CANCELLED = 22,
         MIVRA_ERR_WRITE_PROTECTED = 0xE011F003,
+        MIVRA_ERR_KEPT = 0xE011F004,  // the token answered the deletion and kept the object
     };
 
     CMivraTokenItem(uint32_t slotID, const _S_DEV_CONFIG& devConfig);

@@ -37,6 +37,8 @@ public:
     static constexpr CK_ULONG kListingCap = 100;
     static constexpr CK_ULONG kSingleCap = 2;
     static constexpr CK_ULONG kDeletionCap = 10;
+    // Our answer for an object a module said it destroyed and still holds.
+    static constexpr CK_RV kObjectKept = CKR_VENDOR_DEFINED | 0x4B455054;
     // Fixed areas values are read into.
     static constexpr CK_ULONG kEnumNameArea = 128;
     static constexpr size_t kEnumNameTable = 50;
@@ -194,7 +196,8 @@ private:
                                   uint8_t keySpec);
     CK_RV Create(CP11Template& templ, CK_OBJECT_HANDLE* phObject);
 
-    // DestroyAll, then CKR_FUNCTION_FAILED when a match is still there.
+    // Destroys every match; a match still there afterwards gives the module's refusal, or
+    // kObjectKept where every destroy was answered CKR_OK.
     CK_RV DestroyEvery(CP11Template& templ);
     // A value of unknown length, up to capacity bytes.
     CK_RV ReadVariable(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, CK_ULONG capacity,

@@ -35,14 +35,24 @@ bool CP11Inter::HasContainerName(CK_OBJECT_HANDLE object) {
 }
 
 CK_RV CP11Inter::DestroyEvery(CP11Template& templ) {
-    CK_RV rv = DestroyAll(templ);
-    CK_OBJECT_HANDLE left = 0;
+    CK_OBJECT_HANDLE objects[kDeletionCap] = {};
     CK_ULONG count = 0;
-    if (rv == CKR_OK) {
-        rv = FindObjects(templ, &left, 1, &count);
+    if (CK_RV rv = FindObjects(templ, objects, kDeletionCap, &count)) {
+        return rv;
     }
-    // A module that kept an object (write protected, not logged in) has not deleted it.
-    return rv == CKR_OK && count > 0 ? CKR_FUNCTION_FAILED : rv;
+    CK_RV refused = CKR_OK;
+    for (CK_ULONG i = 0; i < count; ++i) {
+        const CK_RV rv = m_pFunctionList->C_DestroyObject(m_hSession, objects[i]);
+        refused = refused != CKR_OK ? refused : rv;
+    }
+    // A fresh search tells what the answers do not: some modules answer CKR_OK and keep the
+    // object.
+    CK_OBJECT_HANDLE left = 0;
+    CK_RV rv = FindObjects(templ, &left, 1, &count);
+    if (rv != CKR_OK || count == 0) {
+        return rv;
+    }
+    return refused != CKR_OK ? refused : kObjectKept;
 }
 
 uint32_t CP11Inter::ListStandardObjects(CK_OBJECT_CLASS objectClass,

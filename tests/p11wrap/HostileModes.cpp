@@ -70,3 +70,9 @@ std::optional<CK_RV> HostileModes::GetSlotList(CK_SLOT_ID_PTR slots, CK_ULONG_PT
     *count = many;
     return CKR_OK;
 }
+
+std::optional<CK_RV> HostileModes::DestroyObject() {
+    const char* keep = Setting("UKEY_P11WRAP_KEEP");
+    return keep != nullptr && std::strcmp(keep, "1") == 0 ? std::optional<CK_RV>(CKR_OK)
+                                                          : std::nullopt;
+}

@@ -102,6 +102,11 @@ struct WrapHooks {
                 return *answer;
             }
         }
+        if constexpr (kSameP11Function<Member, &CK_FUNCTION_LIST::C_DestroyObject>) {
+            if (const std::optional<CK_RV> answer = HostileModes::DestroyObject()) {
+                return *answer;
+            }
+        }
         if constexpr (kSameP11Function<Member, &CK_FUNCTION_LIST::C_OpenSession>) {
             if (CK_RV rv = ReadOnly(std::get<1>(std::tuple(args...)))) {
                 return rv;

@@ -146,6 +146,37 @@ TEST_F(StandardWindowTest, SpeaksOfTheTokenAndItsMakerNeverOfTheUKeyOrABank) {
     }
 }
 
+// A module that answers CKR_OK to a deletion and keeps the object (the wrapper plays one):
+// neither Clean Up nor a certificate deletion claims success, and each says the token kept
+// it.
+TEST_F(StandardWindowTest, ADeletionTheTokenAnswersButIgnoresSaysTheTokenKeptIt) {
+    struct Case {
+        const char* button;
+        const char* title;
+        const char* join;
+        const char* keptId;
+    };
+    for (const Case& c : {Case{"mBtnClearKeyInfo", "STR_ID_C_DEL_CORKEY_Std", " ", "04"},
+                          Case{"mBtnDeleteCert", "STR_ID_C_DELCERT", "", "01"}}) {
+        SCOPED_TRACE(c.button);
+        ASSERT_NO_FATAL_FAILURE(openOnAlpha());
+        certTable()->selectRow(rowOf(QStringLiteral("Alpha RSA")));
+        ModalDriver modals;
+        if (QLatin1String(c.button) == QLatin1String("mBtnDeleteCert")) {
+            modals.then([](QWidget* warning) { ModalDriver::click(warning, "_done"); });
+        }
+        modals.then(enterPin).then(press);
+        setenv("UKEY_P11WRAP_KEEP", "1", 1);
+        clickThrough(c.button, modals);
+        unsetenv("UKEY_P11WRAP_KEEP");
+        EXPECT_EQ(modals.seen().last(), joined(c.title, c.title, "STR_ID_FAIL_KEPT", c.join));
+        const std::string objects = alphaObjects();
+        EXPECT_NE(objects.find(std::string("ID:         ") + c.keptId), std::string::npos)
+            << objects;
+        closeWindow();
+    }
+}
+
 TEST_F(StandardWindowTest, DeletingACertificateTakesItsKeyPairAfterThePin) {
     ASSERT_NO_FATAL_FAILURE(openOnAlpha());
     const int row = rowOf(QStringLiteral("Alpha RSA"));

@@ -1,6 +1,7 @@
 #include "ui/common/PadMessage.h"
 
 #include "contract/XOVLocalized.h"
+#include "token/CMivraTokenItem.h"
 #include "token/ITokenService.h"
 #include "ui/common/TokenWords.h"
 
@@ -21,7 +22,7 @@ void PadMessage::show(const char* firstKey, const char* secondKey, Join join) {
     const QString format = join == Join::Blank && !second.startsWith(QLatin1Char(' '))
                                ? QStringLiteral("%1 %2")
                                : QStringLiteral("%1%2");
-    const bool failed = QLatin1String(secondKey) == QLatin1String("STR_ID_FAIL");
+    const bool failed = QLatin1String(secondKey).startsWith(QLatin1String("STR_ID_FAIL"));
     showText(m_title, format.arg(text(firstKey), second), failed ? Look::Failure : Look::Notice);
 }
 
@@ -48,6 +49,14 @@ bool PadMessage::showWrongPin(uint32_t result) {
                          : triesLeft == 1 ? text(XOV_KEY("PinRemainTimes_Last"))
                                           : text(XOV_KEY("PinRemainTimes")).arg(triesLeft);
     showText(text(XOV_KEY("PAD_USE_TYPE_CHECKPIN")), said, Look::Warning);
+    return true;
+}
+
+bool PadMessage::showKept(uint32_t result, const char* firstKey, Join join) {
+    if (result != CMivraTokenItem::MIVRA_ERR_KEPT) {
+        return false;
+    }
+    show(firstKey, XOV_KEY("STR_ID_FAIL_KEPT"), join);
     return true;
 }
 

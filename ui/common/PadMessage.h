@@ -27,6 +27,9 @@ public:
     // When result says the PIN was wrong, tells so with the tries left (or that the PIN is now
     // blocked) and answers true.
     bool showWrongPin(uint32_t result);
+    // When result says the token answered a deletion and kept the object, tells so after the
+    // operation's name (firstKey) and answers true.
+    bool showKept(uint32_t result, const char* firstKey, Join join);
     // A text made by the caller, under another title.
     void showText(const QString& title, const QString& text, Look look = Look::Notice);
 

@@ -112,7 +112,9 @@ uint32_t ClearKeyOperation::deleteInRequests(const CMivraTokenItem& item) {
 void ClearKeyOperation::report(uint32_t result, PadMessage& message) {
     const bool cancelled =
         result == CMivraTokenItem::MIVRA_ERR_USER_CANCELLED || result == TOKEN_ERR_CANCELLED;
-    if (result == 0 || cancelled || !message.showWrongPin(result)) {
+    if (result == 0 || cancelled ||
+        (!message.showWrongPin(result) &&
+         !message.showKept(result, kTitle, PadMessage::Join::Blank))) {
         message.show(kTitle,
                      result == 0 ? XOV_KEY("STR_ID_SUCCESS")
                                  : (cancelled ? XOV_KEY("STR_ID_CANCEL") : XOV_KEY("STR_ID_FAIL")),

@@ -149,7 +149,8 @@ void DeleteCertOperation::report(uint32_t result, uint32_t slotID, PadMessage& m
         default:
             break;
     }
-    if (!message.showWrongPin(result)) {
+    if (!message.showWrongPin(result) &&
+        !message.showKept(result, XOV_KEY("STR_ID_C_DELCERT"), PadMessage::Join::Tight)) {
         message.show(XOV_KEY("STR_ID_C_DELCERT"), XOV_KEY("STR_ID_FAIL"), PadMessage::Join::Tight);
     }
     m_context.refreshUKey(slotID);
