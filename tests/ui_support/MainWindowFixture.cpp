@@ -1,12 +1,18 @@
 #include "MainWindowFixture.h"
 
 #include <QProcess>
+#include <atomic>
 #include <filesystem>
+#include <limits>
 
 #include "DeviceEventHold.h"
 #include "EnabledRecorder.h"
+#include "contract/TokenService.h"
 #include "contract/XOVLocalized.h"
 #include "token/CMivraPinpad.h"
+#include "token/ITokenService.h"
+#include "ui/common/DeviceNotifications.h"
+#include "ui/common/NotificationCenter.h"
 #include "ui/tree/SimpleTreeNode.h"
 
 QString MivraToolsControllerProbe::keyListFaultText(const MivraToolsController& window,
@@ -33,6 +39,11 @@ public:
 [[maybe_unused]] testing::Environment* const g_sharedStoreRemoval =
     testing::AddGlobalTestEnvironment(new SharedStoreRemoval);
 
+// A slot no key is plugged into: the data change that marks the end of the earlier events.
+constexpr uint32_t kMarkerSlot = std::numeric_limits<uint32_t>::max();
+// Set once a window of this process has started the device watcher.
+bool g_watcherRuns = false;
+
 }  // namespace
 
 ukeysim::testing::TempStore& MainWindowFixture::sharedStore() {
@@ -52,6 +63,7 @@ MainWindowFixture::~MainWindowFixture() {
     for (const ukeysim::KeyStore::KeyListing& key : store.store().listKeys()) {
         store.store().deleteKey(key.name);
     }
+    awaitEarlierDeviceEvents();
 }
 
 void MainWindowFixture::createKey(const KeySpec& spec) {
@@ -98,6 +110,7 @@ void MainWindowFixture::swapUnseen(DeviceEventHold& events, const std::string& p
 void MainWindowFixture::openWindow(int keys) {
     // Only the full reload switches the system check button.
     EnabledRecorder firstReload("mBtnSystemInfo");
+    awaitEarlierDeviceEvents();
     window = std::make_unique<MivraToolsController>(buildconfig::kPkexecPath, quickLoginEnabled);
     window->showWindow();
     WAIT_UNTIL(firstReload.sawDisabledThenEnabled());
@@ -105,7 +118,31 @@ void MainWindowFixture::openWindow(int keys) {
 }
 
 void MainWindowFixture::closeWindow() {
+    g_watcherRuns = g_watcherRuns || window != nullptr;
     window.reset();
+}
+
+void MainWindowFixture::awaitEarlierDeviceEvents() {
+    // The simulated service's events only; the standard service takes none appended.
+    if (!g_watcherRuns || ITokenService::Current().IsStandard()) {
+        return;
+    }
+    // The watcher posts in order, so once the marker is posted every earlier event was.
+    std::atomic<bool> marked = false;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(&marked, DeviceNotifications::kXOVDeviceRefresh,
+                       [&marked](const QVariantMap& userInfo) {
+                           if (DeviceNotifications::slotID(userInfo) == kMarkerSlot) {
+                               marked = true;
+                           }
+                       });
+    _S_EVENT_INFO marker = {};
+    marker.dwEventType = DATA_ADDCERT;
+    marker.dwSlotID = kMarkerSlot;
+    EXPECT_EQ(P11_TOKEN_AppendEvent(&marker), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&marked] { return marked.load(); }, kTimeoutMs))
+        << "the device watcher did not handle the earlier key events";
+    center.removeObserver(&marked);
 }
 
 void MainWindowFixture::choose(QComboBox* box, int index) {

@@ -77,6 +77,10 @@ protected:
     // Shows a new window and waits until its first list display shows `keys` keys.
     void openWindow(int keys = 0);
     void closeWindow();
+    // The device watcher outlives the windows: the key events of an earlier test's clean-up
+    // and of this test's plugs would reach the next window, which has read those keys
+    // already, as reloads of their own. Returns once the watcher has handled them.
+    void awaitEarlierDeviceEvents();
 
     template <typename T>
     T* child(const char* name) const {
