@@ -1,6 +1,6 @@
 #!/bin/bash
 # Plugs and pulls keys without a PIN in parallel while the real program runs on an X server
-# (run under xvfb-run). The program must live through it and never show more than one
+# (run on an X server of its own). The program must live through it and never show more than one
 # set-PIN alert: each display of such a key asks for a PIN, and alerts opened inside one
 # another's modal loop used to pile up until the stack overflowed.
 # Usage: SetPinAlertStorm.sh UKEYSIM UKEYTOOL [KEYS] [CYCLES]
