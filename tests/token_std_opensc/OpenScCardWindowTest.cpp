@@ -110,7 +110,8 @@ TEST_F(OpenScCardWindowTest, VerifiesThePinOnTheCard) {
     ASSERT_EQ(modals.seen().size(), 2) << modals.seen().join(QLatin1Char('/')).toStdString();
     EXPECT_EQ(modals.seen().last(),
               joined("STR_ID_VERIFYPIN", "STR_ID_VERIFYPIN", "STR_ID_SUCCESS", ""));
-    EXPECT_EQ(pinState(), text("PinState_Set"));
+    // Once the reload the check asked for has read the card anew.
+    WAIT_UNTIL(pinState() == text("PinState_Set"));
 }
 
 // The card counts down from 3; OpenSC reports the last try and the lock, not the first

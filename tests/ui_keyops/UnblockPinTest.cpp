@@ -116,9 +116,10 @@ TEST_F(UnblockPinTest, EntriesAreCheckedAndAWrongOfficerPinCountsDownToTheBank) 
     EXPECT_EQ(store.store().readKey("demo1").remainingTries, 0);
     EXPECT_EQ(store.store().readKey("demo1").soRemainingTries, 0);
 
-    // With the officer PIN blocked, the button only says where to go, once the reload that
-    // follows the unblock shows it blocked (before it, the button still opens the dialog).
-    WAIT_UNTIL(officerTriesListed() == 0 && button("mBtnInit")->isEnabled());
+    // With the officer PIN blocked, the button only says where to go. It is never on while
+    // the list still has the officer's tries from before the unblock.
+    WAIT_UNTIL(button("mBtnInit")->isEnabled());
+    EXPECT_EQ(officerTriesListed(), 0);
     const qsizetype seenBefore = modals.seen().size();
     modals.then(press);
     clickThrough("mBtnInit", modals);

@@ -57,8 +57,10 @@ protected:
     static void press(QWidget* modal) { ModalDriver::accept(modal); }
     static void cancel(QWidget* modal) { ModalDriver::dismiss(modal); }
 
-    // Clicks a window button and waits until every modal step ran.
+    // Clicks a window button and waits until every modal step ran. The button is off while
+    // the reload that an operation before asked for is under way: as a user, it waits.
     void clickThrough(const char* buttonName, ModalDriver& modals) {
+        WAIT_UNTIL(button(buttonName)->isEnabled());
         QTest::mouseClick(button(buttonName), Qt::LeftButton);
         ASSERT_TRUE(modals.waitForAll());
     }

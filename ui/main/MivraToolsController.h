@@ -204,6 +204,8 @@ private:
     void setListButtonsEnabled(bool enabled, bool withSystemInfo);
     // The key box's hint says that the keys are being read, until a reload has ended.
     void showListReading(bool reading);
+    // The first step of a reload: the list emptied, its buttons off, the wait said.
+    void showListBeingRead();
 
     // The status line that says why plugged keys are missing from the list; hidden when
     // none is.

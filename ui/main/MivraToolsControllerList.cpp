@@ -27,17 +27,16 @@ void MivraToolsController::P11ContextInit() {
 }
 
 void MivraToolsController::refreshUKey(uint32_t slotID) {
+    // The list shows the key as it was before the operation that asks: no button may act on
+    // that until the reload has read the key anew, however long other list work holds it up.
+    showListBeingRead();
     DeviceNotifications::refreshUKey(slotID);
 }
 
 void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
     const uint32_t slotID = DeviceNotifications::slotID(userInfo);
     m_listWork.async([this, slotID] {
-        onMainThread([this] {
-            setListButtonsEnabled(false, true);
-            clearOutlineView();
-            showListReading(true);
-        });
+        onMainThread([this] { showListBeingRead(); });
         // List work runs one at a time, so no other reload uses the service meanwhile.
         if (slotID == 0 && m_reinitialiseService.exchange(false)) {
             (void)ITokenService::Current().Reinitialise();
@@ -121,6 +120,12 @@ void MivraToolsController::setListButtonsEnabled(bool enabled, bool withSystemIn
     if (enabled) {
         m_focusKeeper->restore();
     }
+}
+
+void MivraToolsController::showListBeingRead() {
+    setListButtonsEnabled(false, true);
+    clearOutlineView();
+    showListReading(true);
 }
 
 void MivraToolsController::showListReading(bool reading) {
