@@ -1,6 +1,7 @@
 // The application menu, titled with the tool's name: "About" (F1), the communication repair
 // (kept in quitItem; the delegate wires it to the restart action) and Quit (Ctrl+Q). Its
-// texts are in the current language and follow it.
+// texts are in the current language and follow it. On another maker's module the repair is
+// disabled and says why.
 #pragma once
 
 #include <QMenuBar>

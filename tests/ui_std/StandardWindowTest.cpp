@@ -129,6 +129,10 @@ TEST_F(StandardWindowTest, SpeaksOfTheTokenAndItsMakerNeverOfTheUKeyOrABank) {
         for (const QString& words : windowWords(window.get())) {
             EXPECT_FALSE(words.contains(makersWords)) << lang << ": " << words.toStdString();
         }
+        // One language at a time, the repair button too.
+        EXPECT_EQ(button("mBtnRepair")->text(),
+                  XOVLocalized::localizedStringForKey(
+                      QStringLiteral("MivraTools_Windows_Repair_Std"), QLatin1String(lang)));
         // And the dialogs that speak of the token: its information and its status check.
         const auto dialogSpeaksOfTheToken = [lang](QWidget* dialog) {
             QStringList dialogWords = windowWords(dialog);

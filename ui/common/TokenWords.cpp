@@ -101,8 +101,23 @@ const QHash<QString, QString>& Twins() {
             {XOV_KEY("KeyLeft_Unfinished"), XOV_KEY("KeyLeft_Unfinished_Std")},
             {XOV_KEY("PinBlocked_Unblock"), XOV_KEY("PinBlocked_Unblock_Std")},
             {XOV_KEY("KeyCheck_Labels_Shared_Do"), XOV_KEY("KeyCheck_Labels_Shared_Do_Std")},
+            {XOV_KEY("KeyBox_PlugIn"), XOV_KEY("KeyBox_PlugIn_Std")},
+            {XOV_KEY("Dlg_SysCheck_value3"), XOV_KEY("Dlg_SysCheck_value3_Std")},
+            {XOV_KEY("Dlg_SysCheck_NoKey"), XOV_KEY("Dlg_SysCheck_NoKey_Std")},
+            {XOV_KEY("Dlg_SysCheck_No_Browser"), XOV_KEY("Dlg_SysCheck_No_Browser_Std")},
+            {XOV_KEY("WebLogin_Ready"), XOV_KEY("WebLogin_Ready_Std")},
+            {XOV_KEY("WebLogin_Added"), XOV_KEY("WebLogin_Added_Std")},
+            {XOV_KEY("WebLogin_Removed"), XOV_KEY("WebLogin_Removed_Std")},
+            {XOV_KEY("WebLogin_Not_There"), XOV_KEY("WebLogin_Not_There_Std")},
+            {XOV_KEY("WebLogin_P11Kit_Ready"), XOV_KEY("WebLogin_P11Kit_Ready_Std")},
+            {XOV_KEY("WebLogin_P11Kit_Missing"), XOV_KEY("WebLogin_P11Kit_Missing_Std")},
+            {XOV_KEY("WebLogin_Tls13_Missing"), XOV_KEY("WebLogin_Tls13_Missing_Std")},
+            {XOV_KEY("WebLogin_Tls13_No_Key"), XOV_KEY("WebLogin_Tls13_No_Key_Std")},
+            {XOV_KEY("WebLogin_Set_Up_Desc"), XOV_KEY("WebLogin_Set_Up_Desc_Std")},
             {XOV_KEY("Vorudiv_Windows_Quick_login_Desc"), XOV_KEY("Unsupported_QuickLogin")},
             {XOV_KEY("MivraTools_Windows_Repair_Desc"), XOV_KEY("Unsupported_Repair")},
+            {XOV_KEY("MivraTools_Windows_Repair"), XOV_KEY("MivraTools_Windows_Repair_Std")},
+            {XOV_KEY("Menu_Repair"), XOV_KEY("Menu_Repair_Std")},
         };
         QHash<QString, QString> built;
         for (const auto& [maker, anyToken] : pairs) {

@@ -12,6 +12,7 @@
 #include "host/P11KitModules.h"
 #include "token/CInsideP11Load.h"
 #include "token/ITokenService.h"
+#include "ui/common/TokenWords.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ const char* outcomeKey(Outcome outcome) {
 }
 
 QString text(const char* key, const QString& lang) {
-    return XOVLocalized::localizedStringForKey(QLatin1String(key), lang);
+    return TokenWords::localizedStringForKey(QLatin1String(key), lang);
 }
 
 bool hasTls13Mechanism(CK_FUNCTION_LIST_PTR p11, CK_SLOT_ID slot) {
