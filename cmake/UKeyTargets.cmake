@@ -83,9 +83,10 @@ endfunction()
 # Registers a test program with CTest: each case as a test of its own, or (UKEY_TEST_EACH_CASE
 # off, cheaper where every process start is slow) the program once, its cases' results in
 # test-results/NAME.xml. SUFFIX names a further run of the same program with one more
-# environment variable, ENV (NAME=VALUE).
+# environment variable, ENV (NAME=VALUE); with FILTER, that run is one process running only
+# the cases the GoogleTest filter matches.
 function(ukey_add_gtests name)
-    cmake_parse_arguments(ARG "" "SUFFIX;ENV" "PROPERTIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "SUFFIX;ENV;FILTER" "PROPERTIES" ${ARGN})
     # One variable per property: the discovered tests' properties pass through flat lists,
     # where a second item of a list value would be taken for a property name and dropped.
     # Offscreen widgets on a screen of the size the tool is laid out for (1280x1024), not
@@ -96,7 +97,11 @@ function(ukey_add_gtests name)
         string(REPLACE "=" "=set:" _modification "${ARG_ENV}")
         list(APPEND _env ENVIRONMENT_MODIFICATION ${_modification})
     endif()
-    if(UKEY_TEST_EACH_CASE)
+    if(ARG_FILTER)
+        set(_test ${name}${ARG_SUFFIX})
+        add_test(NAME ${_test} COMMAND ${name} --gtest_filter=${ARG_FILTER})
+        set_tests_properties(${_test} PROPERTIES TIMEOUT 300 ${_env} ${ARG_PROPERTIES})
+    elseif(UKEY_TEST_EACH_CASE)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
             NO_PRETTY_VALUES TEST_SUFFIX "${ARG_SUFFIX}"
             PROPERTIES TIMEOUT 300 ${_env} ${ARG_PROPERTIES})

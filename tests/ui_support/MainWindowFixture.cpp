@@ -27,7 +27,7 @@ const TreeNode& MivraToolsControllerProbe::rootNode(const MivraToolsController& 
 namespace {
 
 // Removes the shared store's folder after the last test; the device watcher's next wait then
-// fails and the watcher ends.
+// fails and it tries again until the process ends.
 class SharedStoreRemoval : public testing::Environment {
 public:
     void TearDown() override {
