@@ -39,10 +39,22 @@ protected:
     }
 
     void openGate() {
-        QFile gate(m_gate);
-        (void)gate.open(QIODevice::WriteOnly);
+        {
+            std::lock_guard guard(m_lock);
+            m_held = false;
+        }
+        m_wake.notify_all();
+        makeGate();
     }
-    void closeGate() { QFile::remove(m_gate); }
+    void closeGate() {
+        QFile::remove(m_gate);
+        {
+            std::lock_guard guard(m_lock);
+            m_held = true;
+            m_heldSince = std::chrono::steady_clock::now();
+        }
+        m_wake.notify_all();
+    }
     // The gate has not been opened by the watchdog: a window that waited for the module
     // would have waited until then.
     bool heldByTheTest() const { return !m_forced.load(); }
@@ -63,22 +75,38 @@ protected:
     }
 
 private:
+    void makeGate() const {
+        QFile gate(m_gate);
+        (void)gate.open(QIODevice::WriteOnly);
+    }
+    // Opens the gate when the test has held it longer than its waits last, so that a window
+    // waiting for the module fails the test rather than hanging it.
+    void watch() {
+        std::unique_lock lock(m_lock);
+        while (!m_done) {
+            if (!m_held) {
+                m_wake.wait(lock, [this] { return m_done || m_held; });
+                continue;
+            }
+            const auto bound = m_heldSince + 2 * std::chrono::milliseconds(kTimeoutMs);
+            if (!m_wake.wait_until(lock, bound, [this] { return m_done || !m_held; })) {
+                m_forced = true;
+                m_held = false;
+                makeGate();
+            }
+        }
+    }
+
     const QTemporaryDir m_folder;
     const QString m_gate = m_folder.filePath(QStringLiteral("gate"));
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_done = false;
+    // The gate starts closed: the file is not there.
+    bool m_held = true;
+    std::chrono::steady_clock::time_point m_heldSince = std::chrono::steady_clock::now();
     std::atomic<bool> m_forced{false};
-    // Opens the gate if the test has not within its bound, so that a window waiting for the
-    // module fails the test rather than hanging it.
-    std::thread m_watchdog{[this] {
-        std::unique_lock lock(m_lock);
-        if (!m_wake.wait_for(lock, std::chrono::milliseconds(kTimeoutMs),
-                             [this] { return m_done; })) {
-            m_forced = true;
-            openGate();
-        }
-    }};
+    std::thread m_watchdog{[this] { watch(); }};
 };
 
 TEST_F(SlowTokenWindowTest, WindowAnswersWhileTheTokenStartsAndListsItsKeysOnceItAnswers) {
