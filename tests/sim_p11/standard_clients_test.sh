@@ -90,14 +90,30 @@ for kind in rsa ec; do
     "$ukeysim" import tls --container "$kind" --file "$work/$kind-cert.pem" \
         --key-file "$work/$kind-key.pem" >/dev/null
 done
-# login SERIAL CONTAINER CERT CA PROTOCOL: the server's page says whether it received a
-# client certificate that chains to CA.
+# fetch CLIENT PORT PROTOCOL KEY CERT: the server's page through OpenSSL's s_client or curl,
+# each signing with the engine and otherwise on its own default settings.
+fetch() {
+    local client=$1 port=$2 protocol=$3 key=$4 cert=$5
+    if [[ $client == curl ]]; then
+        local version=(--tlsv1.2 --tls-max 1.2)
+        [[ $protocol == tls1_3 ]] && version=(--tlsv1.3)
+        OPENSSL_CONF="$work/openssl.cnf" timeout 20 curl -sS -k "${version[@]}" \
+            --engine pkcs11 --key-type ENG --key "$key" --cert "$cert" \
+            "https://127.0.0.1:$port/"
+    else
+        printf 'GET / HTTP/1.0\r\n\r\n' | OPENSSL_CONF="$work/openssl.cnf" timeout 20 \
+            openssl s_client -quiet -connect "127.0.0.1:$port" "-$protocol" -engine pkcs11 \
+            -keyform engine -key "$key" -cert "$cert"
+    fi
+}
+# login CLIENT SERIAL CONTAINER CERT CA PROTOCOL: the server's page says whether it received
+# a client certificate that chains to CA.
 login() {
-    local serial=$1 container=$2 cert=$3 ca=$4 protocol=$5 id
+    local client=$1 serial=$2 container=$3 cert=$4 ca=$5 protocol=$6 id
     id="$(printf %s "$container" | od -An -tx1 | tr -d ' \n' | sed 's/../%&/g')"
     # A log of its own: the background shell makes it, and an earlier server's port must
     # not be read from it meanwhile.
-    local log="$work/server-$serial-$container-$protocol.log"
+    local log="$work/server-$client-$serial-$container-$protocol.log"
     openssl s_server -accept 127.0.0.1:0 -naccept 1 -www -cert "$work/server.pem" \
         -key "$work/server.key" -Verify 1 -verify_return_error -CAfile "$ca" \
         "-$protocol" </dev/null >"$log" 2>&1 &
@@ -109,20 +125,21 @@ login() {
         sleep 0.1
     done
     [[ -n "$port" ]] || { cat "$log" >&2; fail "s_server did not start"; }
-    printf 'GET / HTTP/1.0\r\n\r\n' | OPENSSL_CONF="$work/openssl.cnf" timeout 20 \
-        openssl s_client -quiet -connect "127.0.0.1:$port" "-$protocol" -engine pkcs11 \
-        -keyform engine -key "pkcs11:serial=$serial;id=$id;type=private;pin-value=$pin" \
-        -cert "$cert" >"$work/page.txt" 2>&1 || true
+    fetch "$client" "$port" "$protocol" "pkcs11:serial=$serial;id=$id;type=private;pin-value=$pin" \
+        "$cert" >"$work/page.txt" 2>&1 || true
     kill "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
     grep -q "^Client certificate" "$work/page.txt" \
-        || { cat "$work/page.txt" "$log" >&2; fail "$container login over $protocol"; }
+        || { cat "$work/page.txt" "$log" >&2; fail "$client: $container login over $protocol"; }
 }
-for kind in rsa ec; do
-    for protocol in tls1_2 tls1_3; do
-        login TLS00001 "$kind" "$work/$kind-cert.pem" "$work/$kind-cert.pem" "$protocol"
+for client in s_client curl; do
+    for kind in rsa ec; do
+        for protocol in tls1_2 tls1_3; do
+            login "$client" TLS00001 "$kind" "$work/$kind-cert.pem" "$work/$kind-cert.pem" \
+                "$protocol"
+        done
     done
 done
 # The demo key's certificate chains to the CA file the demo keeps beside the store.
-login "$serial" rsa-cert "$work/demo-rsa.pem" "$UKEYSIM_HOME/demo-ca.pem" tls1_3
+login s_client "$serial" rsa-cert "$work/demo-rsa.pem" "$UKEYSIM_HOME/demo-ca.pem" tls1_3
 echo "standard clients: all steps passed"
