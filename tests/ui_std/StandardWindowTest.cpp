@@ -117,8 +117,9 @@ TEST_F(StandardWindowTest, SpeaksOfTheTokenAndItsMakerNeverOfTheUKeyOrABank) {
     EXPECT_EQ(button("mBtnRepair")->toolTip(), text("Unsupported_Repair"));
     auto* tabs = child<QTabWidget>("tabView");
     tabs->setCurrentWidget(child<QWidget>("TABLE_ABOUT"));
-    EXPECT_EQ(child<QLabel>("aboutCompany")->text(),
-              text("About_Module_Maker").arg(QLatin1String(StandardTokens::traits().maker)));
+    // Read behind the first key list, on the list queue.
+    WAIT_UNTIL(child<QLabel>("aboutCompany")->text() ==
+               text("About_Module_Maker").arg(QLatin1String(StandardTokens::traits().maker)));
     static const QRegularExpression makersWords(QStringLiteral("UKey|bank|银行"),
                                                 QRegularExpression::CaseInsensitiveOption);
     for (const char* lang : {"1033", "2052"}) {

@@ -280,8 +280,8 @@ private:
     QString m_startNoteArgument;
     bool m_listReading = false;
     // The standard module's maker, read on the list queue once the module runs: asked on
-    // the window's thread, a module could make it wait, or be restarting.
-    std::string m_moduleMaker;
+    // the window's thread, a module could make it wait, or be restarting. None until read.
+    std::optional<std::string> m_moduleMaker;
 
     std::unique_ptr<SimpleTreeNode> rootNode;
     TreeNode* _selectedKeyTreeNode = nullptr;

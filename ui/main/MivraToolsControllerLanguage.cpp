@@ -131,7 +131,12 @@ void MivraToolsController::showModuleMaker() {
     if (!service.IsStandard()) {
         return;
     }
-    const std::string& maker = m_moduleMaker;
+    // Not read yet: "not reported" would be a claim the module has not made.
+    if (!m_moduleMaker) {
+        m_ui->aboutCompany->clear();
+        return;
+    }
+    const std::string& maker = *m_moduleMaker;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString name =
         decoder(QByteArrayView(maker.data(), static_cast<qsizetype>(maker.size())));
