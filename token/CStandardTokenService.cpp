@@ -1,7 +1,6 @@
 #include "token/CStandardTokenService.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -9,6 +8,7 @@
 
 #include "token/CInsideP11Load.h"
 #include "token/CP11Inter.h"
+#include "token/ExitHold.h"
 #include "token/tag_H_DATA.h"
 
 namespace {
@@ -89,32 +89,13 @@ uint32_t CStandardTokenService::ContextInit() {
         ReadMaker(module);
         m_bKnown = ReadTokens(&m_known) == 0;
         if (m_bKnown) {
-            QuietAtExit(m_signals);
+            // From the process's end on, no slot poll enters the module again: its and
+            // OpenSSL's clean-up run then, and a poll inside them freed memory twice.
+            ExitHold::Add(std::shared_ptr<std::timed_mutex>(m_signals, &m_signals->lock));
             StartWaiter(module);
         }
     }
     return m_bKnown ? 0u : static_cast<uint32_t>(TOKEN_ERR_DEVICE);
-}
-
-void CStandardTokenService::QuietAtExit(const std::shared_ptr<Signals>& service) {
-    // Never destroyed: the handler reads it as the process ends.
-    static auto* quieted = new std::vector<std::shared_ptr<Signals>>();
-    static std::mutex quietedLock;
-    static std::once_flag registered;
-    std::lock_guard guard(quietedLock);
-    quieted->push_back(service);
-    // Registered once the module is initialised, so it runs before the clean-up that the
-    // module and OpenSSL registered meanwhile.
-    std::call_once(registered, [] {
-        std::atexit([] {
-            std::lock_guard atExit(quietedLock);
-            for (const std::shared_ptr<Signals>& shared : *quieted) {
-                // Kept until the end: a poll waits for it instead of entering the module. A
-                // module call that never returns holds the process's end no longer than this.
-                (void)shared->lock.try_lock_for(kExitWait);
-            }
-        });
-    });
 }
 
 void CStandardTokenService::StartWaiter(CK_FUNCTION_LIST_PTR module) {

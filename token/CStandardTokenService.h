@@ -101,11 +101,6 @@ private:
         // without a word.
         uint64_t waiter = 0;
     };
-    // How long the process's end waits for a slot poll to leave the module.
-    static constexpr std::chrono::seconds kExitWait{2};
-    // From the process's end on, no slot poll of the service enters the module again: the
-    // module's and OpenSSL's clean-up run then, and a poll inside them freed memory twice.
-    static void QuietAtExit(const std::shared_ptr<Signals>& service);
     // Starts a waiter when the module can wait for slot events; the caller holds the
     // signals' lock.
     void StartWaiter(CK_FUNCTION_LIST_PTR module);

@@ -1,9 +1,9 @@
 #include "ui/main/DeviceWatcher.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <thread>
 
+#include "token/ExitHold.h"
 #include "token/ITokenService.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/NotificationCenter.h"
@@ -26,21 +26,16 @@ void DeviceWatcher::start() {
     std::call_once(started, [] {
         // Registered once the token service and the application are in use, so it runs
         // before their clean-up, which the watcher would otherwise enter as it ran.
-        std::atexit(quietAtExit);
+        ExitHold::Add(workLock());
         std::thread(&DeviceWatcher::deviceChangeThread).detach();
     });
 }
 
-std::timed_mutex& DeviceWatcher::workLock() {
+const std::shared_ptr<std::timed_mutex>& DeviceWatcher::workLock() {
     // Never destroyed: the watcher waits on it while the process ends.
-    static auto* lock = new std::timed_mutex;
+    static const auto* lock =
+        new std::shared_ptr<std::timed_mutex>(std::make_shared<std::timed_mutex>());
     return *lock;
-}
-
-void DeviceWatcher::quietAtExit() {
-    // Kept until the end. A service call that never returns holds the end no longer than
-    // this.
-    (void)workLock().try_lock_for(kExitWait);
 }
 
 void DeviceWatcher::deviceChangeThread() {
@@ -49,7 +44,7 @@ void DeviceWatcher::deviceChangeThread() {
     for (;;) {
         _S_EVENT_INFO event = {};
         const uint32_t waited = ITokenService::Current().WaitEvent(&event);
-        std::unique_lock work(workLock());
+        std::unique_lock work(*workLock());
         if (waited == 0) {
             failures = 0;
             handleEvent(event);

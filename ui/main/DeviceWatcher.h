@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 struct _S_EVENT_INFO;
@@ -19,11 +20,8 @@ public:
     static void start();
 
 private:
-    // How long the process's end waits for the watcher to finish what it is doing.
-    static constexpr std::chrono::seconds kExitWait{2};
     // Held while the watcher works between its waits; the process's end takes it for good.
-    static std::timed_mutex& workLock();
-    static void quietAtExit();
+    static const std::shared_ptr<std::timed_mutex>& workLock();
     static void deviceChangeThread();
     static std::chrono::milliseconds retryDelay(unsigned failures);
     // The token service lists the slots (the wait may fail while it does).
