@@ -59,6 +59,6 @@ std::string CMakerTokenService::ModulePath() const {
     return buildconfig::kP11ModulePath;
 }
 
-std::string CMakerTokenService::ModuleMaker() const {
+std::string CMakerTokenService::ModuleMaker() {
     return {};
 }

@@ -20,5 +20,5 @@ public:
     bool IsStandard() const override;
     std::string Name() const override;
     std::string ModulePath() const override;
-    std::string ModuleMaker() const override;
+    std::string ModuleMaker() override;
 };

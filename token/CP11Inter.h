@@ -231,4 +231,6 @@ private:
     void ReleaseSession();
 
     bool m_bSessionKept = false;
+    // ReadVariable's room, kept for the next value.
+    std::vector<uint8_t> m_readArea;
 };

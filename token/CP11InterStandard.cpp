@@ -8,20 +8,23 @@
 
 CK_RV CP11Inter::ReadVariable(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, CK_ULONG capacity,
                               std::vector<uint8_t>* value) {
-    CK_ATTRIBUTE attribute = {type, nullptr, 0};
-    CK_RV rv = m_pFunctionList->C_GetAttributeValue(m_hSession, object, &attribute, 1);
-    if (rv != CKR_OK) {
-        return rv;
+    // One call into room for the longest value taken, rather than asking the length first:
+    // a value that does not fit is refused either way.
+    if (m_readArea.size() < capacity) {
+        m_readArea.resize(capacity);
     }
-    // The length comes from the token: a value beyond the area (or "unavailable") is refused.
-    if (attribute.ulValueLen > capacity) {
+    CK_ATTRIBUTE attribute = {type, m_readArea.data(), capacity};
+    const CK_RV rv = m_pFunctionList->C_GetAttributeValue(m_hSession, object, &attribute, 1);
+    if (rv == CKR_BUFFER_TOO_SMALL) {
         return CKR_ATTRIBUTE_VALUE_INVALID;
     }
-    value->assign(attribute.ulValueLen, 0);
-    attribute.pValue = value->data();
-    rv = m_pFunctionList->C_GetAttributeValue(m_hSession, object, &attribute, 1);
-    value->resize(std::min<CK_ULONG>(attribute.ulValueLen, value->size()));
-    return rv;
+    // The length comes from the token: one beyond the room (or "unavailable") is refused.
+    if (rv != CKR_OK || attribute.ulValueLen > capacity) {
+        return rv != CKR_OK ? rv : CKR_ATTRIBUTE_VALUE_INVALID;
+    }
+    value->assign(m_readArea.begin(),
+                  m_readArea.begin() + static_cast<ptrdiff_t>(attribute.ulValueLen));
+    return CKR_OK;
 }
 
 bool CP11Inter::HasContainerName(CK_OBJECT_HANDLE object) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "token/CInsideP11Load.h"
@@ -86,8 +87,9 @@ uint32_t CStandardTokenService::ContextInit() {
         return TOKEN_ERR_DEVICE;
     }
     if (!m_bKnown) {
-        ReadMaker(module);
         m_bKnown = ReadTokens(&m_known) == 0;
+        // The first key list is this reading: the watcher reports what changes after it.
+        m_bKnownUnlisted = m_bKnown;
         if (m_bKnown) {
             // From the process's end on, no slot poll enters the module again: its and
             // OpenSSL's clean-up run then, and a poll inside them freed memory twice.
@@ -101,7 +103,9 @@ uint32_t CStandardTokenService::ContextInit() {
 void CStandardTokenService::StartWaiter(CK_FUNCTION_LIST_PTR module) {
     CK_SLOT_ID slot = 0;
     const CK_RV rv = module->C_WaitForSlotEvent(CKF_DONT_BLOCK, &slot, nullptr);
-    m_signals->bNoSlotEvents = m_signals->bNoSlotEvents || rv == CKR_FUNCTION_NOT_SUPPORTED;
+    if (rv == CKR_FUNCTION_NOT_SUPPORTED) {
+        m_signals->bNoSlotEvents = true;
+    }
     if (rv == CKR_OK || rv == CKR_NO_EVENT) {
         // An event the probe took is read as a change, so that none is lost.
         m_signals->bSlotEvent = rv == CKR_OK;
@@ -127,7 +131,9 @@ void CStandardTokenService::ModuleWaiter(CK_FUNCTION_LIST_PTR module,
                 // A module that cannot wait after all (no reader service, for one) is polled.
                 shared->bBlockingWait = rv == CKR_OK;
             }
-            shared->bNoSlotEvents = shared->bNoSlotEvents || rv == CKR_FUNCTION_NOT_SUPPORTED;
+            if (rv == CKR_FUNCTION_NOT_SUPPORTED) {
+                shared->bNoSlotEvents = true;
+            }
         }
         shared->wake.notify_all();
         if (rv != CKR_OK || !current) {
@@ -181,9 +187,20 @@ uint32_t CStandardTokenService::ReadSlotList(CK_FUNCTION_LIST_PTR module,
     return static_cast<uint32_t>(rv);
 }
 
+uint32_t CStandardTokenService::ListedTokens(Tokens* tokens) {
+    {
+        std::lock_guard guard(m_signals->lock);
+        if (std::exchange(m_bKnownUnlisted, false)) {
+            *tokens = m_known;
+            return 0;
+        }
+    }
+    return ReadTokens(tokens);
+}
+
 uint32_t CStandardTokenService::GetSlotList(uint32_t /*mode*/, uint64_t* slots, uint64_t* count) {
     Tokens tokens;
-    if (const uint32_t rv = ReadTokens(&tokens)) {
+    if (const uint32_t rv = ListedTokens(&tokens)) {
         return rv;
     }
     if (tokens.empty()) {
@@ -299,8 +316,11 @@ void CStandardTokenService::AwaitChange(std::unique_lock<std::timed_mutex>& lock
         shared.wake.wait(lock, [&shared] {
             return !shared.pending.empty() || shared.bSlotEvent || !shared.bBlockingWait;
         });
-        shared.bSlotEvent = false;
-        return;
+        if (std::exchange(shared.bSlotEvent, false) || !shared.pending.empty()) {
+            return;
+        }
+        // The module's waiter ended without an event (it cannot wait after all): nothing
+        // changed that the slot list's next poll would not see.
     }
     shared.wake.wait_for(lock, kPollInterval, [&shared] { return !shared.pending.empty(); });
 }
@@ -420,6 +440,7 @@ uint32_t CStandardTokenService::Reinitialise() {
     // the slots under the same lock: no module has to bear calls while it is finalised
     // (SoftHSM2 crashes).
     std::lock_guard guard(m_signals->lock);
+    m_bKnownUnlisted = false;
     const CK_RV rv = s_p11Load.Reinitialise();
     if (rv == CKR_OK && m_bKnown) {
         StartWaiter(module);
@@ -432,7 +453,8 @@ bool CStandardTokenService::Supports(Feature feature) const {
     // while it cannot wait (no reader service); one without them may show only the tokens it
     // had at its initialisation (SoftHSM2). Known once its waiter first answered.
     if (feature == Feature::AnnouncesNewTokens) {
-        std::lock_guard guard(m_signals->lock);
+        // Asked on the window's thread: never behind the lock, which a slot poll holds
+        // while it reads the module.
         return !m_signals->bNoSlotEvents;
     }
     // A standard token changes its label only when erased, has no quick-login setting, tells
@@ -452,16 +474,14 @@ std::string CStandardTokenService::ModulePath() const {
     return m_modulePath;
 }
 
-void CStandardTokenService::ReadMaker(CK_FUNCTION_LIST_PTR module) {
+std::string CStandardTokenService::ModuleMaker() {
+    // Under the lock that keeps the module's restart apart.
+    std::lock_guard guard(m_signals->lock);
+    CK_FUNCTION_LIST_PTR module = m_bKnown && !m_bMakerRead ? Module() : nullptr;
     CK_INFO info = {};
-    if (module->C_GetInfo == nullptr || module->C_GetInfo(&info) != CKR_OK) {
-        return;
+    if (module != nullptr && module->C_GetInfo != nullptr && module->C_GetInfo(&info) == CKR_OK) {
+        m_maker = PaddedText(info.manufacturerID, sizeof info.manufacturerID);
+        m_bMakerRead = true;
     }
-    std::lock_guard guard(m_makerLock);
-    m_maker = PaddedText(info.manufacturerID, sizeof info.manufacturerID);
-}
-
-std::string CStandardTokenService::ModuleMaker() const {
-    std::lock_guard guard(m_makerLock);
     return m_maker;
 }

@@ -55,7 +55,7 @@ public:
     SlotCounts EmptyListSlots() const override;
     std::string Name() const override;
     std::string ModulePath() const override;
-    std::string ModuleMaker() const override;
+    std::string ModuleMaker() override;
 
     // The record of a token as the module describes it.
     static void FillRecord(const CK_TOKEN_INFO& info, _S_DEV_CONFIG* record);
@@ -80,9 +80,9 @@ private:
     // lock is held on entry and return, released while waiting.
     void AwaitChange(std::unique_lock<std::timed_mutex>& lock);
     CK_FLAGS TokenFlags(uint32_t slotID);
-    // Keeps who made the module, asked with the first reading of the tokens, under the lock
-    // that keeps the module's restart apart: ModuleMaker never calls the module.
-    void ReadMaker(CK_FUNCTION_LIST_PTR module);
+    // The tokens of a slot list: read anew, or the first time after ContextInit, the ones
+    // it read.
+    uint32_t ListedTokens(Tokens* tokens);
     // Notes the slots, with a token and in all, of a slot list that found no key.
     void NoteEmptyList();
 
@@ -95,8 +95,8 @@ private:
         bool bSlotEvent = false;
         bool bBlockingWait = false;
         // The module answered CKR_FUNCTION_NOT_SUPPORTED to a slot wait (SoftHSM2 to the
-        // blocking one only); it stays so.
-        bool bNoSlotEvents = false;
+        // blocking one only); it stays so. Set under the lock, read without it.
+        std::atomic<bool> bNoSlotEvents{false};
         // The waiter that speaks for the module now; one of an earlier initialisation ends
         // without a word.
         uint64_t waiter = 0;
@@ -114,7 +114,8 @@ private:
     Tokens m_known;                             // under m_signals->lock
     std::atomic<uint64_t> m_emptyListSlots{0};  // SlotCounts: withToken << 32 | slots
     bool m_bKnown = false;
-    mutable std::mutex m_makerLock;
-    std::string m_maker;  // under m_makerLock
+    bool m_bKnownUnlisted = false;  // under m_signals->lock
+    bool m_bMakerRead = false;      // under m_signals->lock
+    std::string m_maker;            // under m_signals->lock
     CP11WriteCheck m_writeCheck;
 };

@@ -66,8 +66,9 @@ public:
     virtual std::string Name() const = 0;
     virtual std::string ModulePath() const = 0;
     // Who made the module: its CK_INFO manufacturerID without the padding, bytes as the
-    // module gave them; empty for the maker's own service or before ContextInit.
-    virtual std::string ModuleMaker() const = 0;
+    // module gave them; empty for the maker's own service or before ContextInit. A standard
+    // module is asked at the first call after that, so that no key list waits for it.
+    virtual std::string ModuleMaker() = 0;
 
     // The service in use; the maker's library until Use is called.
     static ITokenService& Current();

@@ -73,6 +73,22 @@ TEST_F(StandardHotPlugTest, PlugPullAndSwapComeAsArrivalsAndRemovals) {
     EXPECT_EQ(count, 0u);
 }
 
+// The first slot list after the start is the start's own reading, which the waiter compares
+// with: a key plugged in between is not read twice, nor lost.
+TEST_F(StandardHotPlugTest, AKeyPluggedBetweenTheStartAndTheFirstListIsReported) {
+    keys.createKey("first", false);
+    ASSERT_EQ(service.ContextInit(), 0u);
+    keys.store().plug("first");
+    uint64_t count = 0;
+    ASSERT_EQ(service.GetSlotList(1, nullptr, &count), 0u);
+    EXPECT_EQ(count, 0u);
+    const _S_EVENT_INFO arrival = next();
+    EXPECT_EQ(arrival.dwEventType, static_cast<uint32_t>(SLOT_DEVICEARRIVAL));
+    EXPECT_EQ(serialIn(arrival.dwSlotID), keys.store().readKey("first").serial);
+    ASSERT_EQ(service.GetSlotList(1, nullptr, &count), 0u);
+    EXPECT_EQ(count, 1u);
+}
+
 // Refresh initialises the module anew, which ends the wait begun before; plugs are still
 // followed afterwards.
 TEST_F(StandardHotPlugTest, PlugsAreFollowedAfterTheModuleIsInitialisedAgain) {
