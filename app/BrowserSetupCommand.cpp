@@ -9,8 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "token/ITokenService.h"
-
 namespace {
 
 using Outcome = BrowserSetup::Outcome;
@@ -42,17 +40,6 @@ const char* textOf(Outcome outcome) {
     return "failed";
 }
 
-BrowserSetup::Action setupActionOf(CommandLine::Action action) {
-    switch (action) {
-        case CommandLine::Action::RemoveBrowsers:
-            return BrowserSetup::Action::Remove;
-        case CommandLine::Action::CheckBrowsers:
-            return BrowserSetup::Action::Check;
-        default:
-            return BrowserSetup::Action::Add;
-    }
-}
-
 std::string browserName(const BrowserDatabases::Database& database) {
     if (database.browser == BrowserDatabases::Browser::Chromium) {
         return "Chromium";
@@ -66,33 +53,25 @@ bool changed(Outcome outcome) {
 
 }  // namespace
 
-int BrowserSetupCommand::run(CommandLine::Action action, bool json, std::FILE* out) {
+int BrowserSetupCommand::run(BrowserSetup::Action action, const NssModuleDatabase::Module& module,
+                             bool json, std::FILE* out) {
     // NSS unloads each database's modules when its context ends; a module with threads of
     // its own may not survive being unloaded, so they stay loaded until this process ends.
     ::setenv("NSS_DISABLE_UNLOAD", "1", 0);
-    const BrowserSetup setup(moduleOf(ITokenService::Current()));
-    const BrowserSetup::Action setupAction = setupActionOf(action);
+    const BrowserSetup setup(module);
     const std::filesystem::path home = BrowserDatabases::home();
     if (home.empty()) {
         std::fputs("UKeyTool: no home folder, so no browser databases\n", stderr);
         return kFailed;
     }
-    const std::vector<BrowserSetup::Result> results = setup.runAll(setupAction, home);
+    const std::vector<BrowserSetup::Result> results = setup.runAll(action, home);
     if (json) {
         writeJson(out, results);
     } else {
-        writeText(out, setup, setupAction, results);
+        writeText(out, setup, action, results);
     }
     std::fflush(out);
-    return status(setupAction, results);
-}
-
-NssModuleDatabase::Module BrowserSetupCommand::moduleOf(const ITokenService& service) {
-    const std::string library = service.ModulePath();
-    if (!service.IsStandard()) {
-        return {"UKey", library};
-    }
-    return {"UKey Tool: " + std::filesystem::path(library).filename().string(), library};
+    return status(action, results);
 }
 
 int BrowserSetupCommand::status(BrowserSetup::Action action,

@@ -1,25 +1,22 @@
 // The browser set-up run from the command line, without a window: adds the token service's
 // module to the user's browsers, removes it, or checks them, and says per database what it
 // found or changed, as text or as one JSON object per line. The exit status tells scripts
-// whether it worked.
+// whether it worked. Built into the browser commands' module (BrowserSetupEntry.h), which only
+// those commands open.
 #pragma once
 
 #include <cstdio>
 #include <vector>
 
-#include "app/CommandLine.h"
 #include "host/BrowserSetup.h"
-
-class ITokenService;
 
 class BrowserSetupCommand {
 public:
     static constexpr int kFailed = 1;
 
-    // action is one of the browser actions; returns the exit status.
-    static int run(CommandLine::Action action, bool json, std::FILE* out);
-    // The module of the service, under the name the browsers list it by.
-    static NssModuleDatabase::Module moduleOf(const ITokenService& service);
+    // Sets up the browsers for module; returns the exit status.
+    static int run(BrowserSetup::Action action, const NssModuleDatabase::Module& module, bool json,
+                   std::FILE* out);
     // 0 when the action did what was asked of it.
     static int status(BrowserSetup::Action action,
                       const std::vector<BrowserSetup::Result>& results);

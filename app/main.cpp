@@ -5,7 +5,7 @@
 
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
-#include "app/BrowserSetupCommand.h"
+#include "app/BrowserSetupModule.h"
 #include "app/CommandLine.h"
 #include "app/FontConfigPreload.h"
 #include "app/InstanceBeacon.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     if (commandLine.action() != CommandLine::Action::Run) {
         // No window, no display and no single-instance lock: the set-up only writes the
         // user's browser databases.
-        return BrowserSetupCommand::run(commandLine.action(), commandLine.json(), stdout);
+        return BrowserSetupModule::run(commandLine.action(), commandLine.json(), stdout);
     }
     QuitSignals::install();
     const int status = app::RunSingleInstance(app::kLockFilePath, commandLine.frameworkArgc(),

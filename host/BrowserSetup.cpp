@@ -1,7 +1,6 @@
 #include "host/BrowserSetup.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "host/HostText.h"
@@ -10,39 +9,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr std::string_view kOrigin = "$ORIGIN";
-
-constexpr std::array<std::pair<BrowserSetup::Outcome, std::string_view>, 12> kWords = {{
-    {BrowserSetup::Outcome::Added, "added"},
-    {BrowserSetup::Outcome::Updated, "updated"},
-    {BrowserSetup::Outcome::AlreadyThere, "already-there"},
-    {BrowserSetup::Outcome::Removed, "removed"},
-    {BrowserSetup::Outcome::NotThere, "not-there"},
-    {BrowserSetup::Outcome::Registered, "registered"},
-    {BrowserSetup::Outcome::NotRegistered, "not-registered"},
-    {BrowserSetup::Outcome::Missing, "missing"},
-    {BrowserSetup::Outcome::Locked, "locked"},
-    {BrowserSetup::Outcome::Damaged, "damaged"},
-    {BrowserSetup::Outcome::ReadOnly, "read-only"},
-    {BrowserSetup::Outcome::Failed, "failed"},
-}};
-
-}  // namespace
-
 BrowserSetup::BrowserSetup(NssModuleDatabase::Module module) : m_module(std::move(module)) {
     m_module.library = installedPath(m_module.library);
-}
-
-std::string BrowserSetup::installedPath(const std::string& library) {
-    if (!library.starts_with(kOrigin)) {
-        return HostText::resolved(library).string();
-    }
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    return HostText::resolved(program.parent_path().string() + library.substr(kOrigin.size()))
-        .string();
 }
 
 std::vector<BrowserSetup::Result> BrowserSetup::runAll(Action action, const fs::path& home) const {
@@ -164,27 +132,4 @@ bool BrowserSetup::listsOurs(const std::vector<NssModuleDatabase::Module>& modul
     return std::any_of(
         modules.begin(), modules.end(),
         [&](const NssModuleDatabase::Module& listed) { return isOurs(listed, byName); });
-}
-
-bool BrowserSetup::isFailure(Outcome outcome) {
-    return outcome == Outcome::Locked || outcome == Outcome::Damaged ||
-           outcome == Outcome::ReadOnly || outcome == Outcome::Failed;
-}
-
-std::string_view BrowserSetup::word(Outcome outcome) {
-    for (const auto& [known, word] : kWords) {
-        if (known == outcome) {
-            return word;
-        }
-    }
-    return "failed";
-}
-
-std::optional<BrowserSetup::Outcome> BrowserSetup::outcomeOf(std::string_view word) {
-    for (const auto& [outcome, known] : kWords) {
-        if (known == word) {
-            return outcome;
-        }
-    }
-    return std::nullopt;
 }

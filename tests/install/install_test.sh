@@ -85,4 +85,17 @@ if unshare -m --propagation private true 2>/dev/null; then
 else
     echo "p11-kit listing skipped: no mount namespace here"
 fi
+
+# Only the browser commands load NSS, through their module in the private folder; without
+# that module they say so and fail.
+readelf -d "$root/bin/UKeyTool" | grep -q 'NEEDED.*libnss3' && fail "the tool links NSS"
+mkdir "$work/home"
+checked="$(HOME="$work/home" timeout 60 "$root/bin/UKeyTool" --check-browsers --json 2>&1)" &&
+    fail "an empty home's browsers were found set up: $checked"
+[[ "$checked" == *'"outcome":"not-registered"'* ]] || fail "the browser check said: $checked"
+rm "$(find "$root" -name libukeytool_browsers.so)"
+checked="$(HOME="$work/home" timeout 60 "$root/bin/UKeyTool" --check-browsers 2>&1)" &&
+    fail "the browser check ran without its module: $checked"
+[[ "$checked" == "UKeyTool: cannot load the browser set-up: "*libukeytool_browsers.so* ]] ||
+    fail "the browser check without its module said: $checked"
 echo "installed tool runs from $root"
