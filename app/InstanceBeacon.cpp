@@ -64,6 +64,26 @@ const sockaddr* AsSockaddr(const sockaddr_un& address) {
     return reinterpret_cast<const sockaddr*>(&address);
 }
 
+// A listening socket at the address that only this user may open, and its file; -1, with
+// the reason traced, when it cannot be made.
+int ListenAt(const sockaddr_un& address, struct stat* made) {
+    const char* path = address.sun_path;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const bool bound = fd >= 0 && bind(fd, AsSockaddr(address), sizeof address) == 0;
+    if (bound && chmod(path, 0600) == 0 && listen(fd, kBacklog) == 0 && lstat(path, made) == 0) {
+        return fd;
+    }
+    WEX_TRACE(&g_MivraToolTrace, 3, "No socket for a second start at %s: %s\n", path,
+              strerror(errno));
+    if (bound) {
+        unlink(path);
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return -1;
+}
+
 std::optional<uid_t> PeerUid(int fd) {
     ucred peer = {};
     socklen_t size = sizeof peer;
@@ -121,32 +141,20 @@ InstanceBeacon::~InstanceBeacon() {
 void InstanceBeacon::listen() {
     m_path = socketPath();
     sockaddr_un address = {};
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (!ToAddress(m_path, &address) || fd < 0) {
-        WEX_TRACE(&g_MivraToolTrace, 3, "No socket for a second start: no private folder\n");
-        if (fd >= 0) {
-            close(fd);
-        }
+    if (!ToAddress(m_path, &address)) {
+        WEX_TRACE(&g_MivraToolTrace, 3, "No socket for a second start: no folder of its own\n");
         return;
     }
     // A socket left by an instance that was killed; the lock says no other instance runs.
     (void)unlink(m_path.c_str());
     struct stat made = {};
-    const bool bound = bind(fd, AsSockaddr(address), sizeof address) == 0;
-    if (!bound || chmod(m_path.c_str(), 0600) != 0 || ::listen(fd, kBacklog) != 0 ||
-        lstat(m_path.c_str(), &made) != 0) {
-        WEX_TRACE(&g_MivraToolTrace, 3, "No socket for a second start at %s: %s\n", m_path.c_str(),
-                  strerror(errno));
-        if (bound) {
-            unlink(m_path.c_str());
-        }
-        close(fd);
+    m_fd = ListenAt(address, &made);
+    if (m_fd < 0) {
         return;
     }
-    m_fd = fd;
     m_fileDevice = made.st_dev;
     m_fileInode = made.st_ino;
-    m_listener = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    m_listener = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_listener.get(), &QSocketNotifier::activated, this, &InstanceBeacon::acceptKnocks);
 }
 
@@ -172,9 +180,12 @@ void InstanceBeacon::readKnock(Knock* knock) {
         return;
     }
     const QByteArray token = IsToken(knock->said) ? knock->said : QByteArray();
-    // The notifier is inside its own signal: it goes once that has returned.
-    knock->notifier->setEnabled(false);
-    knock->notifier.release()->deleteLater();
+    // The notifier is inside its own signal: it goes once that has returned, or with the
+    // beacon.
+    QSocketNotifier* notifier = knock->notifier.release();
+    notifier->setEnabled(false);
+    notifier->setParent(this);
+    notifier->deleteLater();
     close(knock->fd);
     m_knocks.erase(
         std::find_if(m_knocks.begin(), m_knocks.end(),
