@@ -116,9 +116,10 @@ TEST_F(UnblockPinTest, EntriesAreCheckedAndAWrongOfficerPinCountsDownToTheBank) 
     EXPECT_EQ(store.store().readKey("demo1").remainingTries, 0);
     EXPECT_EQ(store.store().readKey("demo1").soRemainingTries, 0);
 
-    // With the officer PIN blocked, the button only says where to go. It is never on while
-    // the list still has the officer's tries from before the unblock.
-    WAIT_UNTIL(button("mBtnInit")->isEnabled());
+    // With the officer PIN blocked, the button only says where to go. No key operation starts
+    // while the list still has the officer's tries from before the unblock: until the reload
+    // the unblock asked for is shown, and Refresh is on again.
+    WAIT_UNTIL(button("mBtnInit")->isEnabled() && button("mBtnRefresh")->isEnabled());
     EXPECT_EQ(officerTriesListed(), 0);
     const qsizetype seenBefore = modals.seen().size();
     modals.then(press);

@@ -345,9 +345,10 @@ TEST_F(KeyListTest, RefreshDisablesRefreshAndSystemCheckWhileItRuns) {
     WAIT_UNTIL(refresh.sawDisabledThenEnabled() && systemInfo.sawDisabledThenEnabled());
     EXPECT_EQ(refresh.states(), (std::vector<bool>{false, true}));
     EXPECT_EQ(systemInfo.states(), (std::vector<bool>{false, true}));
-    // The tree was emptied meanwhile, then the key chosen again.
-    EXPECT_EQ(verify.states(), (std::vector<bool>{false, true}));
+    // The key stays listed and chosen meanwhile: its buttons are not touched.
+    EXPECT_EQ(verify.states(), std::vector<bool>{});
     EXPECT_EQ(keyBox()->count(), 1);
+    EXPECT_EQ(keyBox()->currentIndex(), 0);
 }
 
 TEST_F(KeyListTest, UnknownEventCodeIsIgnored) {

@@ -1,7 +1,8 @@
 // The window over a token that is slow to answer, as a card is: the strict wrapper holds the
 // module's initialisation until the test opens its gate (UKEY_P11WRAP_INIT_GATE). Meanwhile
 // the window is shown, says that it is reading the keys and answers input; the key list
-// fills once the token answers, at the start and after Refresh starts the module again.
+// fills once the token answers. After Refresh starts the module again, the keys stay listed
+// until it answers, and no key operation starts on them.
 #include <QFile>
 #include <QKeyEvent>
 #include <QTabBar>
@@ -65,9 +66,7 @@ protected:
         QCoreApplication::postEvent(tabs()->tabBar(),
                                     new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier));
     }
-    void expectAnswersWhileReading() {
-        EXPECT_EQ(keyBox()->count(), 0);
-        EXPECT_EQ(keyBox()->placeholderText(), text("KeyList_Reading"));
+    void expectAnswersWhileHeld() {
         const int tab = tabs()->currentIndex();
         postNextTabKey();
         WAIT_UNTIL(tabs()->currentIndex() != tab);
@@ -113,7 +112,9 @@ TEST_F(SlowTokenWindowTest, WindowAnswersWhileTheTokenStartsAndListsItsKeysOnceI
     window = std::make_unique<MivraToolsController>();
     window->showWindow();
     WAIT_UNTIL(window->isVisible());
-    ASSERT_NO_FATAL_FAILURE(expectAnswersWhileReading());
+    EXPECT_EQ(keyBox()->count(), 0);
+    EXPECT_EQ(keyBox()->placeholderText(), text("KeyList_Reading"));
+    ASSERT_NO_FATAL_FAILURE(expectAnswersWhileHeld());
     EXPECT_FALSE(button("mBtnRefresh")->isEnabled());
 
     openGate();
@@ -121,13 +122,21 @@ TEST_F(SlowTokenWindowTest, WindowAnswersWhileTheTokenStartsAndListsItsKeysOnceI
     EXPECT_NE(keyBox()->placeholderText(), text("KeyList_Reading"));
     EXPECT_GE(keyBox()->currentIndex(), 0);
 
-    // Refresh starts the module again, behind the same gate.
+    // Refresh starts the module again, behind the same gate. The keys stay listed meanwhile,
+    // and no key operation acts on them as they were.
     closeGate();
     QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
-    WAIT_UNTIL(keyBox()->count() == 0);
-    ASSERT_NO_FATAL_FAILURE(expectAnswersWhileReading());
+    EXPECT_FALSE(button("mBtnRefresh")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(expectAnswersWhileHeld());
+    EXPECT_EQ(keyBox()->count(), kTokenCount);
+    // Fails on, and dismisses, any dialog that comes.
+    const ModalDriver modals;
+    ASSERT_TRUE(button("mBtnViewKeyInfo")->isEnabled());
+    button("mBtnViewKeyInfo")->click();
+    EXPECT_TRUE(modals.seen().isEmpty());
     openGate();
-    WAIT_UNTIL(keyBox()->count() == kTokenCount && button("mBtnRefresh")->isEnabled());
+    WAIT_UNTIL(button("mBtnRefresh")->isEnabled());
+    EXPECT_EQ(keyBox()->count(), kTokenCount);
     EXPECT_TRUE(heldByTheTest());
 }
 

@@ -57,10 +57,11 @@ protected:
     static void press(QWidget* modal) { ModalDriver::accept(modal); }
     static void cancel(QWidget* modal) { ModalDriver::dismiss(modal); }
 
-    // Clicks a window button and waits until every modal step ran. The button is off while
-    // the reload that an operation before asked for is under way: as a user, it waits.
+    // Clicks a window button and waits until every modal step ran. No key operation starts
+    // while the reload that an operation before asked for is under way (Refresh is off
+    // meanwhile): as a user, it waits.
     void clickThrough(const char* buttonName, ModalDriver& modals) {
-        WAIT_UNTIL(button(buttonName)->isEnabled());
+        WAIT_UNTIL(button(buttonName)->isEnabled() && button("mBtnRefresh")->isEnabled());
         QTest::mouseClick(button(buttonName), Qt::LeftButton);
         ASSERT_TRUE(modals.waitForAll());
     }

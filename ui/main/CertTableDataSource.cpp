@@ -19,6 +19,12 @@ void CertTableDataSource::reloadData() {
     endResetModel();
 }
 
+void CertTableDataSource::refreshCells() {
+    if (m_rows > 0) {
+        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+    }
+}
+
 int CertTableDataSource::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows;
 }

@@ -27,6 +27,8 @@ public:
     // Header titles in the order of kColumnIdentifiers.
     void setHeaderTitles(const QStringList& titles);
     void reloadData();
+    // The same rows, their cells read again.
+    void refreshCells();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

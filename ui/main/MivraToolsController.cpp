@@ -1,6 +1,7 @@
 #include "ui/main/MivraToolsController.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -148,7 +149,6 @@ void MivraToolsController::awakeFromNib() {
     // The first reload is under way: it gives them back once the keys are shown, so that
     // nothing asks the token service while it starts.
     setListButtonsEnabled(false, true);
-    showListReading(true);
 }
 
 void MivraToolsController::initDataSources() {
@@ -218,32 +218,35 @@ void MivraToolsController::connectActions() {
     }
     for (QPushButton* pinButton : {m_ui->mBtnVerifyPin, m_ui->mBtnChangePin}) {
         connect(pinButton, &QPushButton::clicked, this,
-                m_operations.guard([this, pinButton] { pinButtonClicked(pinButton); }));
+                keyOperation([this, pinButton] { pinButtonClicked(pinButton); }));
     }
     connect(m_ui->certTableView, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) {
-                m_operations.run([this, row = index.row()] { CertDoubleClick(row); });
+                keyOperation([this, row = index.row()] { CertDoubleClick(row); })();
             });
     new RowOpenKeys(m_ui->certTableView,
-                    [this](int row) { m_operations.run([this, row] { CertDoubleClick(row); }); });
+                    [this](int row) { keyOperation([this, row] { CertDoubleClick(row); })(); });
     new CurrentRowSelected(m_ui->certTableView);
-    const std::pair<QPushButton*, void (MivraToolsController::*)()> operations[] = {
-        {m_ui->mBtnViewCert, &MivraToolsController::btnViewCert},
-        {m_ui->mBtnDeleteCert, &MivraToolsController::btnDeleteCert},
-        {m_ui->mBtnChangeLabel, &MivraToolsController::btnChangeLabel},
-        {m_ui->mBtnViewKeyInfo, &MivraToolsController::btnViewKeyInfo},
-        {m_ui->mBtnClearKeyInfo, &MivraToolsController::btnClearKeyInfo},
-        {m_ui->mBtnWebLogin, &MivraToolsController::btnWebLogin},
-        {m_ui->mBtnSystemInfo, &MivraToolsController::btnSystemInfo},
-        {m_ui->mBtnRefresh, &MivraToolsController::btnRefresh},
-        {m_ui->mBtnRepair, &MivraToolsController::btnRepair},
-        {m_ui->mBtnLogoutSys, &MivraToolsController::btnLogoutSys},
-        {m_ui->mBtnInit, &MivraToolsController::btnInitPin},
-        {m_ui->mBtnSysCheck, &MivraToolsController::btnSysCheck},
+    // Those on a key do not start while a reload of the list is pending.
+    constexpr bool kOnKey = true;
+    const std::tuple<QPushButton*, void (MivraToolsController::*)(), bool> operations[] = {
+        {m_ui->mBtnViewCert, &MivraToolsController::btnViewCert, kOnKey},
+        {m_ui->mBtnDeleteCert, &MivraToolsController::btnDeleteCert, kOnKey},
+        {m_ui->mBtnChangeLabel, &MivraToolsController::btnChangeLabel, kOnKey},
+        {m_ui->mBtnViewKeyInfo, &MivraToolsController::btnViewKeyInfo, kOnKey},
+        {m_ui->mBtnClearKeyInfo, &MivraToolsController::btnClearKeyInfo, kOnKey},
+        {m_ui->mBtnWebLogin, &MivraToolsController::btnWebLogin, kOnKey},
+        {m_ui->mBtnSystemInfo, &MivraToolsController::btnSystemInfo, !kOnKey},
+        {m_ui->mBtnRefresh, &MivraToolsController::btnRefresh, !kOnKey},
+        {m_ui->mBtnRepair, &MivraToolsController::btnRepair, !kOnKey},
+        {m_ui->mBtnLogoutSys, &MivraToolsController::btnLogoutSys, !kOnKey},
+        {m_ui->mBtnInit, &MivraToolsController::btnInitPin, kOnKey},
+        {m_ui->mBtnSysCheck, &MivraToolsController::btnSysCheck, !kOnKey},
     };
-    for (const auto& [button, action] : operations) {
+    for (const auto& [button, action, onKey] : operations) {
+        std::function<void()> work = [this, action = action] { (this->*action)(); };
         connect(button, &QPushButton::clicked, this,
-                m_operations.guard([this, action = action] { (this->*action)(); }));
+                onKey ? keyOperation(std::move(work)) : m_operations.guard(std::move(work)));
     }
     connectCheckActions();
 }

@@ -202,10 +202,14 @@ private:
     void deviceRemoveCloseWindow(const QVariantMap& userInfo);
     void onMainThread(std::function<void()> work);
     void setListButtonsEnabled(bool enabled, bool withSystemInfo);
-    // The key box's hint says that the keys are being read, until a reload has ended.
-    void showListReading(bool reading);
-    // The first step of a reload: the list emptied, its buttons off, the wait said.
-    void showListBeingRead();
+    // A reload of the list is asked for: from then until it is shown, the list stays as it
+    // is, Refresh is off, no key operation starts and the key box's hint says the keys are
+    // being read.
+    void holdListForRead();
+    void beginListRead();
+    void releaseListAfterRead();
+    // A key operation's slot: through the operation gate, and not while a reload is pending.
+    std::function<void()> keyOperation(std::function<void()> work);
 
     // The status line that says why plugged keys are missing from the list; hidden when
     // none is.
@@ -218,8 +222,6 @@ private:
     QWidget* focusFallback() const;
 
     // Key tree.
-    void clearOutlineView();
-    void addTokenToOutLineView();
     // Brings the tree up to the current key list, touching only the keys that changed.
     void updateOutlineView();
     // The tree of the current key list, not yet in the window.
@@ -278,7 +280,8 @@ private:
     OperationGate m_operations;
     const char* m_startNoteKey = nullptr;
     QString m_startNoteArgument;
-    bool m_listReading = false;
+    // Reloads asked for and not yet shown; on the main thread.
+    int m_listReads = 0;
     // The standard module's maker, read on the list queue once the module runs: asked on
     // the window's thread, a module could make it wait, or be restarting. None until read.
     std::optional<std::string> m_moduleMaker;

@@ -3,12 +3,14 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QThread>
 #include <mutex>
 
 #include "token/CMivraTokenManager.h"
 #include "token/ITokenService.h"
 #include "ui/common/DeviceNotifications.h"
 #include "ui/common/FocusKeeper.h"
+#include "ui/main/CertTableDataSource.h"
 #include "ui/main/MivraToolsController.h"
 #include "ui/main/ui_MivraTools.h"
 
@@ -27,16 +29,13 @@ void MivraToolsController::P11ContextInit() {
 }
 
 void MivraToolsController::refreshUKey(uint32_t slotID) {
-    // The list shows the key as it was before the operation that asks: no button may act on
-    // that until the reload has read the key anew, however long other list work holds it up.
-    showListBeingRead();
     DeviceNotifications::refreshUKey(slotID);
 }
 
 void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
     const uint32_t slotID = DeviceNotifications::slotID(userInfo);
+    holdListForRead();
     m_listWork.async([this, slotID] {
-        onMainThread([this] { showListBeingRead(); });
         // List work runs one at a time, so no other reload uses the service meanwhile.
         if (slotID == 0 && m_reinitialiseService.exchange(false)) {
             (void)ITokenService::Current().Reinitialise();
@@ -44,9 +43,11 @@ void MivraToolsController::startRefreshTokenList(const QVariantMap& userInfo) {
         pTokenList.store(slotID != 0 ? mMivraManag->LoadTokenListWithSlotID_ZEDA(slotID)
                                      : mMivraManag->LoadTokenList_ZEDA());
         onMainThread([this] {
-            showListReading(false);
-            addTokenToOutLineView();
-            setListButtonsEnabled(true, true);
+            updateOutlineView();
+            // A key that shows the same certificates keeps its rows; their details are
+            // read anew.
+            m_certTableDataSource->refreshCells();
+            releaseListAfterRead();
         });
     });
 }
@@ -113,6 +114,8 @@ bool MivraToolsController::focusNextPrevChild(bool next) {
 }
 
 void MivraToolsController::setListButtonsEnabled(bool enabled, bool withSystemInfo) {
+    // Off until every reload asked for has been shown.
+    enabled = enabled && m_listReads == 0;
     m_ui->mBtnRefresh->setEnabled(enabled);
     if (withSystemInfo) {
         m_ui->mBtnSystemInfo->setEnabled(enabled);
@@ -122,13 +125,38 @@ void MivraToolsController::setListButtonsEnabled(bool enabled, bool withSystemIn
     }
 }
 
-void MivraToolsController::showListBeingRead() {
-    setListButtonsEnabled(false, true);
-    clearOutlineView();
-    showListReading(true);
+void MivraToolsController::holdListForRead() {
+    // At once where an operation that just ended asks, on the window's thread: none of the
+    // key buttons may act on the key as it was. The window's first reload is asked before
+    // the window is built, and the watcher's on its own thread: theirs are queued, still
+    // ahead of the reload's display.
+    if (m_ui && QThread::currentThread() == thread()) {
+        beginListRead();
+    } else {
+        onMainThread([this] { beginListRead(); });
+    }
 }
 
-void MivraToolsController::showListReading(bool reading) {
-    m_listReading = reading;
+void MivraToolsController::beginListRead() {
+    // The list stays as it is shown until the new one is there.
+    const QScopedValueRollback holdFocus(m_listWorkHoldsFocus, true);
+    ++m_listReads;
+    setListButtonsEnabled(false, true);
     showKeyBoxHint();
+}
+
+void MivraToolsController::releaseListAfterRead() {
+    --m_listReads;
+    setListButtonsEnabled(true, true);
+    showKeyBoxHint();
+}
+
+std::function<void()> MivraToolsController::keyOperation(std::function<void()> work) {
+    // A key shown while a reload is pending may be as it was before an operation or a
+    // Refresh: nothing acts on it until the reload has been shown.
+    return m_operations.guard([this, work = std::move(work)] {
+        if (m_listReads == 0) {
+            work();
+        }
+    });
 }

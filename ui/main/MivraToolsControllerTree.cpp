@@ -60,35 +60,6 @@ bool sameSubtree(const TreeNode& left, const TreeNode& right) {
 
 }  // namespace
 
-void MivraToolsController::clearOutlineView() {
-    // Held until the selection no longer points into them.
-    const TreeNode::OwnedNodes removed = rootNode->removeAllChild(true);
-    setUKeyComboBoxSelectedAtIndex(-1);
-    m_keyBoxDataSource->reloadData();
-    m_ui->cboxSelectedUkey->setCurrentIndex(-1);
-}
-
-void MivraToolsController::addTokenToOutLineView() {
-    // Two list works that end together queue two displays without an emptying in between.
-    if (rootNode->numberOfChildren() > 0) {
-        clearOutlineView();
-    }
-    showKeyListFaults();
-    TreeNode::OwnedNodes nodes = keyNodes();
-    if (nodes.empty()) {
-        m_chosenKey.reset();
-        m_keysShown.clear();
-        showKeyBoxHint();
-        m_setPinPrompt.forgetKeysNotListed();
-        return;
-    }
-    rootNode->insertChildren(std::move(nodes), 0);
-    m_keyBoxDataSource->reloadData();
-    m_ui->mBtnChangePin->setDown(false);
-    chooseKeyAfterDisplay();
-    queueSetPinIfNeeded();
-}
-
 void MivraToolsController::updateOutlineView() {
     showKeyListFaults();
     TreeNode::OwnedNodes nodes = keyNodes();
@@ -223,7 +194,7 @@ void MivraToolsController::rememberChosenKey() {
 
 void MivraToolsController::showKeyBoxHint() {
     QString key = QStringLiteral("KeyBox_PlugIn");
-    if (m_listReading) {
+    if (m_listReads > 0) {
         key = QStringLiteral("KeyList_Reading");
     } else if (rootNode->numberOfChildren() > 0) {
         key = QStringLiteral("KeyBox_Choose");
