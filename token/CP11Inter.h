@@ -14,6 +14,7 @@
 #include "contract/Pkcs11.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "contract/TokenService.h"
@@ -202,10 +203,25 @@ private:
     // A value of unknown length, up to capacity bytes.
     CK_RV ReadVariable(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, CK_ULONG capacity,
                        std::vector<uint8_t>* value);
+    struct Variable {
+        CK_ATTRIBUTE_TYPE type;
+        CK_ULONG capacity;
+        std::vector<uint8_t>* value;
+    };
+    static constexpr size_t kMaxVariables = 2;
+    // Values as ReadVariable reads them, asked in one call; results[i] is each one's.
+    void ReadVariables(CK_OBJECT_HANDLE object, std::span<const Variable> variables,
+                       CK_RV* results);
+    // All of the values or none: CKR_OK only where every one was read.
+    CK_RV ReadInOneCall(CK_OBJECT_HANDLE object, std::span<const Variable> variables);
+    // One object of ListStandardObjects; false for a certificate without a value.
+    bool ReadStandardObject(CK_OBJECT_HANDLE handle, CK_OBJECT_CLASS objectClass,
+                            StandardObject* object);
     // A key of the maker's module that carries a container name.
     bool HasContainerName(CK_OBJECT_HANDLE object);
     // The kAlgorithm code of a key: CKK_EC is SM2 unless CKA_EC_PARAMS names another curve.
     uint32_t KeyAlgorithm(CK_OBJECT_HANDLE key);
+    uint32_t KeyAlgorithm(CK_OBJECT_HANDLE key, CK_KEY_TYPE keyType);
     CK_RV ReadPublicKeyValue(CK_OBJECT_HANDLE privateKey, uint32_t algorithm, tag_H_DATA* pubKey);
     void ReadCertificateOf(const tag_H_DATA* name, uint8_t keySpec, tag_H_DATA* cert);
     CK_RV AppendCertificate(CK_OBJECT_HANDLE object, CP11ListWriter& names, CP11ListWriter& certs);

@@ -116,6 +116,10 @@ uint32_t CP11Inter::GetContainerState(const tag_H_DATA* name, uint8_t keySpec,
 uint32_t CP11Inter::KeyAlgorithm(CK_OBJECT_HANDLE key) {
     CK_KEY_TYPE keyType = CKK_RSA;
     (void)ReadAttribute(key, CKA_KEY_TYPE, &keyType, sizeof(keyType), nullptr);
+    return KeyAlgorithm(key, keyType);
+}
+
+uint32_t CP11Inter::KeyAlgorithm(CK_OBJECT_HANDLE key, CK_KEY_TYPE keyType) {
     if (keyType != CKK_EC) {
         return kAlgorithmRSA;
     }

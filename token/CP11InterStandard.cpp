@@ -1,6 +1,9 @@
 // Objects of tokens written by other software (no container attributes): certificates and
 // their key pairs, matched by CKA_ID.
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
 
 #include "token/CP11Inter.h"
 #include "token/CP11Template.h"
@@ -8,22 +11,58 @@
 
 CK_RV CP11Inter::ReadVariable(CK_OBJECT_HANDLE object, CK_ATTRIBUTE_TYPE type, CK_ULONG capacity,
                               std::vector<uint8_t>* value) {
-    // One call into room for the longest value taken, rather than asking the length first:
-    // a value that does not fit is refused either way.
-    if (m_readArea.size() < capacity) {
-        m_readArea.resize(capacity);
+    const Variable variable{type, capacity, value};
+    return ReadInOneCall(object, std::span(&variable, 1));
+}
+
+void CP11Inter::ReadVariables(CK_OBJECT_HANDLE object, std::span<const Variable> variables,
+                              CK_RV* results) {
+    if (ReadInOneCall(object, variables) == CKR_OK) {
+        std::fill_n(results, variables.size(), CKR_OK);
+        return;
     }
-    CK_ATTRIBUTE attribute = {type, m_readArea.data(), capacity};
-    const CK_RV rv = m_pFunctionList->C_GetAttributeValue(m_hSession, object, &attribute, 1);
-    if (rv == CKR_BUFFER_TOO_SMALL) {
-        return CKR_ATTRIBUTE_VALUE_INVALID;
+    // One attribute the object lacks fails the whole call, and not every module fills the
+    // others then: each is asked alone.
+    for (size_t i = 0; i < variables.size(); ++i) {
+        results[i] =
+            ReadVariable(object, variables[i].type, variables[i].capacity, variables[i].value);
     }
-    // The length comes from the token: one beyond the room (or "unavailable") is refused.
-    if (rv != CKR_OK || attribute.ulValueLen > capacity) {
-        return rv != CKR_OK ? rv : CKR_ATTRIBUTE_VALUE_INVALID;
+}
+
+CK_RV CP11Inter::ReadInOneCall(CK_OBJECT_HANDLE object, std::span<const Variable> variables) {
+    // Into room for the longest values taken, rather than asking their lengths first: a
+    // value that does not fit is refused either way.
+    std::array<CK_ATTRIBUTE, kMaxVariables> attributes = {};
+    if (variables.size() > attributes.size()) {
+        return CKR_ARGUMENTS_BAD;
     }
-    value->assign(m_readArea.begin(),
-                  m_readArea.begin() + static_cast<ptrdiff_t>(attribute.ulValueLen));
+    CK_ULONG room = 0;
+    for (const Variable& variable : variables) {
+        room += variable.capacity;
+    }
+    if (m_readArea.size() < room) {
+        m_readArea.resize(room);
+    }
+    uint8_t* area = m_readArea.data();
+    for (size_t i = 0; i < variables.size(); ++i) {
+        attributes[i] = CK_ATTRIBUTE{variables[i].type, area, variables[i].capacity};
+        area += variables[i].capacity;
+    }
+    const CK_RV rv = m_pFunctionList->C_GetAttributeValue(m_hSession, object, attributes.data(),
+                                                          variables.size());
+    if (rv != CKR_OK) {
+        return rv == CKR_BUFFER_TOO_SMALL ? CKR_ATTRIBUTE_VALUE_INVALID : rv;
+    }
+    // The lengths come from the token: one beyond the room (or "unavailable") is refused.
+    for (size_t i = 0; i < variables.size(); ++i) {
+        if (attributes[i].ulValueLen > variables[i].capacity) {
+            return CKR_ATTRIBUTE_VALUE_INVALID;
+        }
+    }
+    for (size_t i = 0; i < variables.size(); ++i) {
+        const auto* value = static_cast<const uint8_t*>(attributes[i].pValue);
+        variables[i].value->assign(value, value + attributes[i].ulValueLen);
+    }
     return CKR_OK;
 }
 
@@ -73,22 +112,38 @@ uint32_t CP11Inter::ListStandardObjects(CK_OBJECT_CLASS objectClass,
     }
     for (CK_ULONG i = 0; i < std::min(count, kStandardObjectCap); ++i) {
         StandardObject object;
-        if (ReadVariable(found[i], CKA_ID, kStandardIdArea, &object.id) != CKR_OK) {
-            object.id.clear();
+        if (ReadStandardObject(found[i], objectClass, &object)) {
+            objects->push_back(std::move(object));
         }
-        if (objectClass == CKO_CERTIFICATE) {
-            // A certificate without a readable value has nothing to show.
-            if (ReadVariable(found[i], CKA_VALUE, kStandardValueArea, &object.value) != CKR_OK ||
-                object.value.empty()) {
-                continue;
-            }
-        } else {
-            object.algorithm = KeyAlgorithm(found[i]);
-            object.bInContainer = HasContainerName(found[i]);
-        }
-        objects->push_back(std::move(object));
     }
     return CKR_OK;
+}
+
+bool CP11Inter::ReadStandardObject(CK_OBJECT_HANDLE handle, CK_OBJECT_CLASS objectClass,
+                                   StandardObject* object) {
+    const bool isCertificate = objectClass == CKO_CERTIFICATE;
+    std::vector<uint8_t> keyType;
+    const Variable variables[] = {
+        {CKA_ID, kStandardIdArea, &object->id},
+        isCertificate ? Variable{CKA_VALUE, kStandardValueArea, &object->value}
+                      : Variable{CKA_KEY_TYPE, sizeof(CK_KEY_TYPE), &keyType},
+    };
+    CK_RV results[std::size(variables)] = {};
+    ReadVariables(handle, variables, results);
+    if (results[0] != CKR_OK) {
+        object->id.clear();
+    }
+    if (isCertificate) {
+        // A certificate without a readable value has nothing to show.
+        return results[1] == CKR_OK && !object->value.empty();
+    }
+    CK_KEY_TYPE type = CKK_RSA;
+    if (results[1] == CKR_OK && keyType.size() == sizeof(type)) {
+        std::memcpy(&type, keyType.data(), sizeof(type));
+    }
+    object->algorithm = KeyAlgorithm(handle, type);
+    object->bInContainer = HasContainerName(handle);
+    return true;
 }
 
 uint32_t CP11Inter::DeleteStandardCert(const tag_H_DATA* id, const tag_H_DATA* der,

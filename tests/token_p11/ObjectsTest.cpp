@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/token_p11/P11FaultControl.h"
 #include "tests/token_p11/RawSession.h"
@@ -110,6 +111,29 @@ TEST_F(P11InterObjectsTest, GetMivraCertsFailsOnTheFirstUnreadableCertificate) {
     EXPECT_EQ(certList.dwDataLen, sizeof(certs));
     P11Fault_Arm(P11_FAULT_GET_ATTRIBUTE_VALUE, 1, CKR_DEVICE_ERROR);
     EXPECT_EQ(m_p11.GetMivraCerts(&nameList, &certList), CKR_DEVICE_ERROR);
+}
+
+// A certificate's id and value, or a key's id and type, come in one call; where the module
+// refuses that call, each attribute asked alone gives the same object.
+TEST_F(P11InterObjectsTest, StandardObjectsAreReadWholeWhereTheJointReadIsRefused) {
+    const std::string der("\x30\x03\x02\x01\x01", 5);
+    m_raw.CreateCertificate(der);
+    CK_OBJECT_HANDLE privateKey = 0;
+    m_raw.GenerateRsaKeyPair(&privateKey);
+    for (const bool refused : {false, true}) {
+        P11Fault_Arm(P11_FAULT_GET_ATTRIBUTE_VALUE, refused ? 1 : 0, CKR_ATTRIBUTE_TYPE_INVALID);
+        std::vector<CP11Inter::StandardObject> certs;
+        ASSERT_EQ(m_p11.ListStandardObjects(CKO_CERTIFICATE, &certs), 0u) << refused;
+        ASSERT_EQ(certs.size(), 1u) << refused;
+        EXPECT_EQ(std::string(certs[0].value.begin(), certs[0].value.end()), der) << refused;
+        EXPECT_TRUE(certs[0].id.empty()) << refused;
+        EXPECT_EQ(P11Fault_Calls(P11_FAULT_GET_ATTRIBUTE_VALUE), refused ? 3u : 1u);
+        P11Fault_Arm(P11_FAULT_GET_ATTRIBUTE_VALUE, refused ? 1 : 0, CKR_ATTRIBUTE_TYPE_INVALID);
+        std::vector<CP11Inter::StandardObject> keys;
+        ASSERT_EQ(m_p11.ListStandardObjects(CKO_PUBLIC_KEY, &keys), 0u) << refused;
+        ASSERT_EQ(keys.size(), 1u) << refused;
+        EXPECT_EQ(keys[0].algorithm, CP11Inter::kAlgorithmRSA) << refused;
+    }
 }
 
 TEST_F(P11InterObjectsTest, MissingNameIsRefused) {
