@@ -6,9 +6,9 @@
 #include <QProcess>
 #include <QTabWidget>
 
-#include "app/ExtensionArrowStyle.h"
 #include "app/InstanceBeacon.h"
 #include "app/MainMenu.h"
+#include "app/PngImageStyle.h"
 #include "app/PngResource.h"
 #include "app/SingleInstance.h"
 #include "contract/XOVLocalized.h"
@@ -38,7 +38,7 @@ QList<QImage> windowIconImages() {
 
 AppDelegate::AppDelegate(Settings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)) {
-    ExtensionArrowStyle::install();
+    PngImageStyle::install();
     // Decoded on the pool while the window is built; the icon reaches the window when ready,
     // shown or not.
     m_startWork.async([this] {
