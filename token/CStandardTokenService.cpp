@@ -14,33 +14,6 @@
 
 namespace {
 
-// Counts the module does not report (CK_UNAVAILABLE_INFORMATION, CK_EFFECTIVELY_INFINITE)
-// read as 0; others are cut to the record's 32 bits.
-uint32_t Count(CK_ULONG value) {
-    return value == CK_UNAVAILABLE_INFORMATION || value > std::numeric_limits<uint32_t>::max()
-               ? 0
-               : static_cast<uint32_t>(value);
-}
-
-// A memory size as the record holds it: kMemoryNotReported where the token tells none, and
-// a size beyond the record's 32 bits held at the most it can say.
-uint32_t Memory(CK_ULONG value) {
-    if (value == CK_UNAVAILABLE_INFORMATION) {
-        return ITokenService::kMemoryNotReported;
-    }
-    return static_cast<uint32_t>(std::min<CK_ULONG>(value, ITokenService::kMemoryNotReported - 1));
-}
-
-uint8_t Tries(CK_FLAGS flags, CK_FLAGS locked, CK_FLAGS finalTry, CK_FLAGS countLow) {
-    if ((flags & locked) != 0) {
-        return 0;
-    }
-    if ((flags & finalTry) != 0) {
-        return 1;
-    }
-    return (flags & countLow) != 0 ? ITokenService::kTriesFew : ITokenService::kTriesUnknown;
-}
-
 bool Removed(CK_RV rv) {
     return rv == CKR_TOKEN_NOT_PRESENT || rv == CKR_DEVICE_REMOVED || rv == CKR_SLOT_ID_INVALID ||
            rv == CKR_TOKEN_NOT_RECOGNIZED || rv == CKR_SESSION_HANDLE_INVALID;
@@ -87,7 +60,7 @@ uint32_t CStandardTokenService::ContextInit() {
         return TOKEN_ERR_DEVICE;
     }
     if (!m_bKnown) {
-        m_bKnown = ReadTokens(&m_known) == 0;
+        m_bKnown = ReadTokens(&m_known, &m_knownInfos) == 0;
         // The first key list is this reading: the watcher reports what changes after it.
         m_bKnownUnlisted = m_bKnown;
         if (m_bKnown) {
@@ -142,7 +115,7 @@ void CStandardTokenService::ModuleWaiter(CK_FUNCTION_LIST_PTR module,
     }
 }
 
-uint32_t CStandardTokenService::ReadTokens(Tokens* tokens) {
+uint32_t CStandardTokenService::ReadTokens(Tokens* tokens, CListedTokenInfo::Infos* infos) {
     tokens->clear();
     CK_FUNCTION_LIST_PTR module = Module();
     if (module == nullptr) {
@@ -161,7 +134,11 @@ uint32_t CStandardTokenService::ReadTokens(Tokens* tokens) {
         }
         Serial serial;
         std::memcpy(serial.data(), info.serialNumber, serial.size());
-        (*tokens)[static_cast<uint32_t>(slot + kSlotBase)] = serial;
+        const auto slotID = static_cast<uint32_t>(slot + kSlotBase);
+        (*tokens)[slotID] = serial;
+        if (infos != nullptr) {
+            (*infos)[slotID] = info;
+        }
     }
     return 0;
 }
@@ -192,9 +169,11 @@ uint32_t CStandardTokenService::ListedTokens(Tokens* tokens) {
         std::lock_guard guard(m_signals->lock);
         if (std::exchange(m_bKnownUnlisted, false)) {
             *tokens = m_known;
+            m_listedInfo.Keep(std::move(m_knownInfos));
             return 0;
         }
     }
+    m_listedInfo.ForgetAll();
     return ReadTokens(tokens);
 }
 
@@ -246,7 +225,9 @@ uint32_t CStandardTokenService::GetTokenInfo(uint32_t slotID, _S_DEV_CONFIG* rec
         return TOKEN_ERR_REMOVED;
     }
     CK_TOKEN_INFO info = {};
-    const CK_RV rv = module->C_GetTokenInfo(s_p11Load.ModuleSlot(slotID), &info);
+    const CK_RV rv = m_listedInfo.Take(slotID, &info)
+                         ? CKR_OK
+                         : module->C_GetTokenInfo(s_p11Load.ModuleSlot(slotID), &info);
     if (rv != CKR_OK) {
         return Removed(rv) ? TOKEN_ERR_REMOVED : static_cast<uint32_t>(rv);
     }
@@ -258,41 +239,6 @@ uint32_t CStandardTokenService::GetTokenInfo(uint32_t slotID, _S_DEV_CONFIG* rec
         record->appInfoRW.p11Info.flags |= CKF_WRITE_PROTECTED;
     }
     return 0;
-}
-
-void CStandardTokenService::FillRecord(const CK_TOKEN_INFO& info, _S_DEV_CONFIG* record) {
-    const uint32_t size = record->dwSize;
-    *record = {};
-    record->dwSize = size;
-    _TOKEN_P11INTO& p11 = record->appInfoRW.p11Info;
-    static_assert(sizeof p11.label == sizeof info.label);
-    static_assert(sizeof p11.manufacturerID == sizeof info.manufacturerID);
-    static_assert(sizeof p11.model == sizeof info.model);
-    static_assert(sizeof p11.serialNumber == sizeof info.serialNumber);
-    static_assert(sizeof p11.utcTime == sizeof info.utcTime);
-    std::memcpy(p11.label, info.label, sizeof p11.label);
-    std::memcpy(p11.manufacturerID, info.manufacturerID, sizeof p11.manufacturerID);
-    std::memcpy(p11.model, info.model, sizeof p11.model);
-    std::memcpy(p11.serialNumber, info.serialNumber, sizeof p11.serialNumber);
-    std::memcpy(p11.utcTime, info.utcTime, sizeof p11.utcTime);
-    p11.flags = static_cast<uint32_t>(info.flags);
-    p11.maxSessionCount = Count(info.ulMaxSessionCount);
-    p11.sessionCount = Count(info.ulSessionCount);
-    p11.maxRwSessionCount = Count(info.ulMaxRwSessionCount);
-    p11.rwSessionCount = Count(info.ulRwSessionCount);
-    p11.maxPinLen = Count(info.ulMaxPinLen);
-    p11.minPinLen = Count(info.ulMinPinLen);
-    p11.totalPublicMemory = Memory(info.ulTotalPublicMemory);
-    p11.freePublicMemory = Memory(info.ulFreePublicMemory);
-    p11.totalPrivateMemory = Memory(info.ulTotalPrivateMemory);
-    p11.freePrivateMemory = Memory(info.ulFreePrivateMemory);
-    p11.hardwareVersion = {info.hardwareVersion.major, info.hardwareVersion.minor};
-    p11.firmwareVersion = {info.firmwareVersion.major, info.firmwareVersion.minor};
-    record->userPinAttr.bNeverSet = (info.flags & CKF_USER_PIN_INITIALIZED) == 0 ? 1 : 0;
-    record->userPinAttr.bRemainTries =
-        Tries(info.flags, CKF_USER_PIN_LOCKED, CKF_USER_PIN_FINAL_TRY, CKF_USER_PIN_COUNT_LOW);
-    record->soPinAttr.bRemainTries =
-        Tries(info.flags, CKF_SO_PIN_LOCKED, CKF_SO_PIN_FINAL_TRY, CKF_SO_PIN_COUNT_LOW);
 }
 
 uint32_t CStandardTokenService::WaitEvent(_S_EVENT_INFO* event) {
@@ -330,9 +276,12 @@ void CStandardTokenService::NoteChanges() {
     if (ReadTokens(&now) != 0) {
         return;
     }
+    // The start's reading of the tokens no longer describes them.
+    m_knownInfos.clear();
     for (const auto& [slotID, serial] : m_known) {
         const auto found = now.find(slotID);
         if (found == now.end() || found->second != serial) {
+            m_listedInfo.Forget(slotID);
             m_signals->pending.push_back(Event(SLOT_DEVICEREMOVE, slotID));
         }
     }
@@ -354,8 +303,10 @@ uint32_t CStandardTokenService::AppendEvent(const _S_EVENT_INFO* event) {
     return 0;
 }
 
-uint32_t CStandardTokenService::CleanCache(uint32_t /*slotID*/, uint32_t /*what*/) {
-    return 0;  // nothing is cached: every read asks the module
+uint32_t CStandardTokenService::CleanCache(uint32_t slotID, uint32_t /*what*/) {
+    // Only the information a slot list read is kept, until its token is read.
+    m_listedInfo.Forget(slotID);
+    return 0;
 }
 
 uint32_t CStandardTokenService::ManTokenParam(uint32_t slotID, uint32_t paramID, void* data) {
@@ -402,6 +353,7 @@ uint32_t CStandardTokenService::PinResult(CK_RV rv, CK_FLAGS flagsAfter) {
 }
 
 uint32_t CStandardTokenService::Login(uint32_t slotID, const uint8_t* pin, uint32_t pinLen) {
+    m_listedInfo.Forget(slotID);
     CP11Inter inter(0);
     if (inter.Init(m_modulePath.c_str()) != 0 || inter.OpenSession(slotID) != 0) {
         return TOKEN_ERR_REMOVED;
@@ -419,6 +371,7 @@ uint32_t CStandardTokenService::SetPIN(uint32_t slotID, const uint8_t* oldPin, u
     if (oldLen == 0) {
         return TOKEN_ERR_DEVICE;
     }
+    m_listedInfo.Forget(slotID);
     CP11Inter inter(0);
     if (inter.Init(m_modulePath.c_str()) != 0 || inter.OpenWriteSession(slotID) != 0) {
         return TOKEN_ERR_REMOVED;
@@ -441,6 +394,8 @@ uint32_t CStandardTokenService::Reinitialise() {
     // (SoftHSM2 crashes).
     std::lock_guard guard(m_signals->lock);
     m_bKnownUnlisted = false;
+    m_knownInfos.clear();
+    m_listedInfo.ForgetAll();
     const CK_RV rv = s_p11Load.Reinitialise();
     if (rv == CKR_OK && m_bKnown) {
         StartWaiter(module);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "contract/Pkcs11.h"
+#include "token/CListedTokenInfo.h"
 #include "token/CP11WriteCheck.h"
 #include "token/ITokenService.h"
 
@@ -68,8 +69,9 @@ private:
     using Tokens = std::map<uint32_t, Serial>;
 
     CK_FUNCTION_LIST_PTR Module();
-    // Model slot ids of the initialised tokens, with their serial numbers.
-    uint32_t ReadTokens(Tokens* tokens);
+    // Model slot ids of the initialised tokens, with their serial numbers, and where asked
+    // their information.
+    uint32_t ReadTokens(Tokens* tokens, CListedTokenInfo::Infos* infos = nullptr);
     // The module's slots with a token, at most kMaxSlots.
     static uint32_t ReadSlotList(CK_FUNCTION_LIST_PTR module, std::vector<CK_SLOT_ID>* slots);
     static constexpr int kSlotListAttempts = 4;
@@ -81,7 +83,7 @@ private:
     void AwaitChange(std::unique_lock<std::timed_mutex>& lock);
     CK_FLAGS TokenFlags(uint32_t slotID);
     // The tokens of a slot list: read anew, or the first time after ContextInit, the ones
-    // it read.
+    // it read, whose information then serves the first read of each.
     uint32_t ListedTokens(Tokens* tokens);
     // Notes the slots, with a token and in all, of a slot list that found no key.
     void NoteEmptyList();
@@ -115,7 +117,10 @@ private:
     std::atomic<uint64_t> m_emptyListSlots{0};  // SlotCounts: withToken << 32 | slots
     bool m_bKnown = false;
     bool m_bKnownUnlisted = false;  // under m_signals->lock
-    bool m_bMakerRead = false;      // under m_signals->lock
-    std::string m_maker;            // under m_signals->lock
+    // The tokens' information as m_known was first read, until it is listed or changes.
+    CListedTokenInfo::Infos m_knownInfos;  // under m_signals->lock
+    CListedTokenInfo m_listedInfo;
+    bool m_bMakerRead = false;  // under m_signals->lock
+    std::string m_maker;        // under m_signals->lock
     CP11WriteCheck m_writeCheck;
 };

@@ -33,14 +33,23 @@ protected:
         return event;
     }
 
-    std::string serialIn(uint32_t slotID) {
+    // A blank-padded text field of the token's record, without the padding.
+    template <size_t N>
+    static std::string textIn(CStandardTokenService& from, uint32_t slotID,
+                              uint8_t (_TOKEN_P11INTO::*field)[N]) {
         _S_DEV_CONFIG record = {};
-        if (service.GetTokenInfo(slotID, &record) != 0) {
+        if (from.GetTokenInfo(slotID, &record) != 0) {
             return {};
         }
-        const auto* serial = reinterpret_cast<const char*>(record.appInfoRW.p11Info.serialNumber);
-        std::string text(serial, sizeof record.appInfoRW.p11Info.serialNumber);
-        return text.substr(0, text.find_last_not_of(' ') + 1);
+        const auto* text = reinterpret_cast<const char*>(record.appInfoRW.p11Info.*field);
+        const std::string padded(text, N);
+        return padded.substr(0, padded.find_last_not_of(' ') + 1);
+    }
+    static std::string labelIn(CStandardTokenService& from, uint32_t slotID) {
+        return textIn(from, slotID, &_TOKEN_P11INTO::label);
+    }
+    std::string serialIn(uint32_t slotID) {
+        return textIn(service, slotID, &_TOKEN_P11INTO::serialNumber);
     }
 };
 
@@ -87,6 +96,31 @@ TEST_F(StandardHotPlugTest, AKeyPluggedBetweenTheStartAndTheFirstListIsReported)
     EXPECT_EQ(serialIn(arrival.dwSlotID), keys.store().readKey("first").serial);
     ASSERT_EQ(service.GetSlotList(1, nullptr, &count), 0u);
     EXPECT_EQ(count, 1u);
+}
+
+// The information read with the start's slot list serves no read after a token changed:
+// one that the watcher cleans for is read anew at once, any other from its second read on.
+TEST_F(StandardHotPlugTest, TheStartsTokenInformationIsNotKeptPastAChange) {
+    for (const bool cleaned : {true, false}) {
+        const std::string name = cleaned ? "cleaned" : "read";
+        keys.createKey(name, true);
+        // A service of its own, whose start reads the tokens.
+        CStandardTokenService started(SIM_P11_MODULE_PATH);
+        ASSERT_EQ(started.ContextInit(), 0u);
+        uint64_t slots[4] = {};
+        uint64_t count = 4;
+        ASSERT_EQ(started.GetSlotList(1, slots, &count), 0u);
+        ASSERT_EQ(count, 1u);
+        keys.store().modifyKey(name, [](ukeysim::VirtualKey& key) { key.label = "renamed"; });
+        const auto slotID = static_cast<uint32_t>(slots[0]);
+        if (cleaned) {
+            (void)started.CleanCache(slotID, 3);
+        } else {
+            (void)labelIn(started, slotID);
+        }
+        EXPECT_EQ(labelIn(started, slotID), "renamed") << name;
+        keys.store().pull(name);
+    }
 }
 
 // Refresh initialises the module anew, which ends the wait begun before; plugs are still
