@@ -201,7 +201,7 @@ void MivraToolsController::fitKeyBoxToNames() {
     const QFontMetrics metrics = box->fontMetrics();
     int longest = 0;
     for (int index = 0; index < box->count(); ++index) {
-        longest = std::max(longest, metrics.horizontalAdvance(box->itemText(index)));
+        longest = std::max(longest, m_keyNameWidths.of(box->font(), box->itemText(index)));
     }
     // The box's size has room for an icon besides the characters; its keys have none.
     constexpr int kIconSpacing = 4;

@@ -26,6 +26,7 @@
 #include "ui/common/KeyOperationContext.h"
 #include "ui/common/OperationGate.h"
 #include "ui/common/SlotDialogRegistry.h"
+#include "ui/common/TextWidths.h"
 #include "ui/ops/ChangeLabelOperation.h"
 #include "ui/ops/ChangePinOperation.h"
 #include "ui/ops/ClearKeyOperation.h"
@@ -48,6 +49,7 @@ class ComboBoxDataSource;
 class FocusKeeper;
 class CertTableDataSource;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QTimer;
 class SimpleTreeNode;
@@ -250,6 +252,7 @@ private:
     ComboBoxDataSource* m_keyBoxDataSource = nullptr;
     ComboBoxDataSource* m_languageBoxDataSource = nullptr;
     CertTableDataSource* m_certTableDataSource = nullptr;
+    TextWidths m_keyNameWidths;
     // The certificate columns get equal shares once their tab first has its width.
     bool m_certColumnsShared = false;
     const QString m_launcherPath;
@@ -282,6 +285,8 @@ private:
     QString m_startNoteArgument;
     // Reloads asked for and not yet shown; on the main thread.
     int m_listReads = 0;
+    // The status line's label; made when it first has a line to show.
+    QLabel* m_keyListFaultLabel = nullptr;
     // The standard module's maker, read on the list queue once the module runs: asked on
     // the window's thread, a module could make it wait, or be restarting. None until read.
     std::optional<std::string> m_moduleMaker;

@@ -44,18 +44,17 @@ void MivraToolsController::showKeyListFaults() {
     }
     lines.removeAll(QString());
     const QString text = lines.join(QLatin1Char('\n'));
-    auto* label = findChild<QLabel*>(kFaultLabelName);
-    if (label == nullptr && text.isEmpty()) {
+    if (m_keyListFaultLabel == nullptr && text.isEmpty()) {
         return;
     }
-    if (label == nullptr) {
-        label = new WrappingLabel(this);
-        label->setObjectName(kFaultLabelName);
-        label->setContentsMargins(6, 2, 6, 2);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        statusBar()->addWidget(label, 1);
+    if (m_keyListFaultLabel == nullptr) {
+        m_keyListFaultLabel = new WrappingLabel(this);
+        m_keyListFaultLabel->setObjectName(kFaultLabelName);
+        m_keyListFaultLabel->setContentsMargins(6, 2, 6, 2);
+        m_keyListFaultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        statusBar()->addWidget(m_keyListFaultLabel, 1);
     }
-    label->setText(text);
+    m_keyListFaultLabel->setText(text);
     statusBar()->setVisible(!text.isEmpty());
 }
 
