@@ -52,6 +52,9 @@ for library in libQ5Token_ZEDA.so libQ5P11_ZEDA.so libQ5Pinpad_ZEDA.so libukeysi
     loaded="$(sed -n "s|.*calling init: \(.*/$library\)\$|\1|p" "$work"/ld.* | sort -u)"
     [[ "$loaded" == "$root/"* && "$loaded" != *$'\n'* ]] || fail "$library loaded from: $loaded"
 done
+# No image plugin (each brings its image library): the window reads its images as PNG.
+plugins="$(sed -n 's|.*calling init: \(.*/imageformats/.*\)$|\1|p' "$work"/ld.* | sort -u)"
+[[ -z "$plugins" ]] || fail "image plugins loaded: $plugins"
 # The launcher with the repair script, then the browser set-up as the user, not through it.
 script="$(sed -n 2p "$work/exec")"
 [[ "$(wc -l <"$work/exec")" == 7 && "$script" == "$root/"*/script.sh && -x "$script" ]] ||
