@@ -123,21 +123,41 @@ TEST_F(SlowTokenWindowTest, WindowAnswersWhileTheTokenStartsAndListsItsKeysOnceI
     EXPECT_GE(keyBox()->currentIndex(), 0);
 
     // Refresh starts the module again, behind the same gate. The keys stay listed meanwhile,
-    // and no key operation acts on them as they were.
+    // and no key operation acts on them as they were: a click then is kept until the new
+    // list is shown.
     closeGate();
     QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
     EXPECT_FALSE(button("mBtnRefresh")->isEnabled());
     ASSERT_NO_FATAL_FAILURE(expectAnswersWhileHeld());
     EXPECT_EQ(keyBox()->count(), kTokenCount);
-    // Fails on, and dismisses, any dialog that comes.
-    const ModalDriver modals;
     ASSERT_TRUE(button("mBtnViewKeyInfo")->isEnabled());
+    // From the click on, the driver lives until the gate is open and the dialog has come:
+    // no dialog opens after it has gone.
+    ModalDriver modals;
+    modals.then([](QWidget* info) { ModalDriver::dismiss(info); });
     button("mBtnViewKeyInfo")->click();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(modals.seen().isEmpty());
     openGate();
-    WAIT_UNTIL(button("mBtnRefresh")->isEnabled());
+    ASSERT_TRUE(modals.waitForAll());
+    EXPECT_TRUE(button("mBtnRefresh")->isEnabled());
     EXPECT_EQ(keyBox()->count(), kTokenCount);
     EXPECT_TRUE(heldByTheTest());
+
+    // A click kept for a key that is no longer chosen once the list is shown starts nothing.
+    closeGate();
+    QTest::mouseClick(button("mBtnRefresh"), Qt::LeftButton);
+    {
+        // Fails on, and dismisses, any dialog that comes.
+        const ModalDriver none;
+        button("mBtnViewKeyInfo")->click();
+        // As the user chooses the other key.
+        QTest::keyClick(keyBox(), keyBox()->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+        openGate();
+        WAIT_UNTIL(button("mBtnRefresh")->isEnabled());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(none.seen().isEmpty());
+    }
 }
 
 }  // namespace

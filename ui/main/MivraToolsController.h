@@ -210,7 +210,7 @@ private:
     void holdListForRead();
     void beginListRead();
     void releaseListAfterRead();
-    // A key operation's slot: through the operation gate, and not while a reload is pending.
+    // A key operation's slot: through the operation gate, and once no reload is pending.
     std::function<void()> keyOperation(std::function<void()> work);
 
     // The status line that says why plugged keys are missing from the list; hidden when
@@ -285,6 +285,9 @@ private:
     QString m_startNoteArgument;
     // Reloads asked for and not yet shown; on the main thread.
     int m_listReads = 0;
+    // A key operation clicked while a reload was pending, started once none is.
+    std::function<void()> m_heldKeyOperation;
+    uint32_t m_heldKeySlotID = 0;
     // The status line's label; made when it first has a line to show.
     QLabel* m_keyListFaultLabel = nullptr;
     // The standard module's maker, read on the list queue once the module runs: asked on

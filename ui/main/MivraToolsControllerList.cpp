@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QThread>
+#include <QTimer>
 #include <mutex>
+#include <utility>
 
 #include "token/CMivraTokenManager.h"
 #include "token/ITokenService.h"
@@ -149,14 +151,33 @@ void MivraToolsController::releaseListAfterRead() {
     --m_listReads;
     setListButtonsEnabled(true, true);
     showKeyBoxHint();
+    if (m_listReads == 0 && m_heldKeyOperation) {
+        // Started once this reload's display has returned, through the gate as if clicked now.
+        // A reload asked for meanwhile keeps it for its own end.
+        QTimer::singleShot(0, this, [this] {
+            if (m_listReads > 0 || !m_heldKeyOperation) {
+                return;
+            }
+            const std::function<void()> work = std::exchange(m_heldKeyOperation, {});
+            // Nothing starts on another key than the one clicked for, which has left the list
+            // or is no longer chosen.
+            if (selectedSlotID() == m_heldKeySlotID) {
+                m_operations.run(work);
+            }
+        });
+    }
 }
 
 std::function<void()> MivraToolsController::keyOperation(std::function<void()> work) {
     // A key shown while a reload is pending may be as it was before an operation or a
-    // Refresh: nothing acts on it until the reload has been shown.
+    // Refresh: nothing acts on it until the reload has been shown. The first click meanwhile
+    // is kept for then rather than lost; the operation looks the key up again when it runs.
     return m_operations.guard([this, work = std::move(work)] {
         if (m_listReads == 0) {
             work();
+        } else if (!m_heldKeyOperation) {
+            m_heldKeyOperation = work;
+            m_heldKeySlotID = selectedSlotID();
         }
     });
 }
