@@ -212,6 +212,7 @@ void MivraToolsController::fitKeyBoxToNames() {
 }
 
 void MivraToolsController::connectActions() {
+    watchSlotChanges();
     for (QComboBox* box : {m_ui->cboxSelectedUkey, m_ui->cboxLanguage}) {
         connect(box, &QComboBox::activated, this,
                 [this, box](int index) { comboBoxSelectionDidChange(box, index); });

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <atomic>
@@ -51,7 +52,6 @@ class CertTableDataSource;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTimer;
 class SimpleTreeNode;
 class TreeNode;
 
@@ -201,6 +201,10 @@ private:
     // slot id nothing changes and only the refresh button comes back.
     void startSlotListChange(const QVariantMap& userInfo,
                              std::function<TokenList(uint32_t slotID)> change);
+    // A plug's or pull's list work, on the main thread: Refresh is off while it runs long.
+    void watchSlotChanges();
+    void beginSlotChange();
+    void endSlotChange();
     void deviceRemoveCloseWindow(const QVariantMap& userInfo);
     void onMainThread(std::function<void()> work);
     void setListButtonsEnabled(bool enabled, bool withSystemInfo);
@@ -285,6 +289,9 @@ private:
     QString m_startNoteArgument;
     // Reloads asked for and not yet shown; on the main thread.
     int m_listReads = 0;
+    // Plugs' and pulls' list changes under way, and the time after which Refresh shows it.
+    int m_slotChanges = 0;
+    QTimer m_slowSlotChange;
     // A key operation clicked while a reload was pending, started once none is.
     std::function<void()> m_heldKeyOperation;
     uint32_t m_heldKeySlotID = 0;

@@ -20,6 +20,8 @@ namespace {
 
 // See DeviceWatcher: the token service forgets what it cached about the slot.
 constexpr uint32_t kCleanCacheAll = 3;
+// A plug's or pull's list change that lasts longer is shown by Refresh going off.
+constexpr int kSlowSlotChangeMs = 100;
 
 }  // namespace
 
@@ -70,14 +72,41 @@ void MivraToolsController::startSlotListChange(const QVariantMap& userInfo,
                                                std::function<TokenList(uint32_t slotID)> change) {
     const uint32_t slotID = DeviceNotifications::slotID(userInfo);
     m_listWork.async([this, slotID, change = std::move(change)] {
-        onMainThread([this] { setListButtonsEnabled(false, false); });
         if (slotID == 0) {
             onMainThread([this] { setListButtonsEnabled(true, false); });
             return;
         }
+        onMainThread([this] { beginSlotChange(); });
         pTokenList.store(change(slotID));
-        ShowTokenListInMainThread();
+        onMainThread([this] {
+            updateOutlineView();
+            endSlotChange();
+        });
     });
+}
+
+void MivraToolsController::watchSlotChanges() {
+    m_slowSlotChange.setSingleShot(true);
+    m_slowSlotChange.setInterval(kSlowSlotChangeMs);
+    connect(&m_slowSlotChange, &QTimer::timeout, this, [this] {
+        const QScopedValueRollback holdFocus(m_listWorkHoldsFocus, true);
+        setListButtonsEnabled(false, false);
+    });
+}
+
+void MivraToolsController::beginSlotChange() {
+    // Refresh goes off only for a change that takes a while: for most plugs and pulls it
+    // would be painted off and on again for nothing.
+    if (m_slotChanges++ == 0) {
+        m_slowSlotChange.start();
+    }
+}
+
+void MivraToolsController::endSlotChange() {
+    if (--m_slotChanges == 0) {
+        m_slowSlotChange.stop();
+        setListButtonsEnabled(true, false);
+    }
 }
 
 void MivraToolsController::ShowTokenListInMainThread() {
