@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <openssl/crypto.h>
+
 #include <cstdio>
 
 #include "BuildConfig.h"
@@ -57,6 +59,9 @@ int RunApplication(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Threads that read keys (the device watcher, the module's slot waiter) may still run as
+    // the process ends: OpenSSL's own clean-up at exit would pull its state from under them.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     CommandLine commandLine(argc, argv);
     switch (commandLine.action()) {
         case CommandLine::Action::Help:
