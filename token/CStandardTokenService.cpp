@@ -60,10 +60,12 @@ uint32_t CStandardTokenService::ContextInit() {
         return TOKEN_ERR_DEVICE;
     }
     if (!m_bKnown) {
-        m_bKnown = ReadTokens(&m_known, &m_knownInfos) == 0;
+        CListedTokenInfo::Infos infos;
+        m_bKnown = ReadTokens(&m_known, &infos) == 0;
         // The first key list is this reading: the watcher reports what changes after it.
         m_bKnownUnlisted = m_bKnown;
         if (m_bKnown) {
+            m_listedInfo.Keep(std::move(infos));
             // From the process's end on, no slot poll enters the module again: its and
             // OpenSSL's clean-up run then, and a poll inside them freed memory twice.
             ExitHold::Add(std::shared_ptr<std::timed_mutex>(m_signals, &m_signals->lock));
@@ -169,7 +171,6 @@ uint32_t CStandardTokenService::ListedTokens(Tokens* tokens) {
         std::lock_guard guard(m_signals->lock);
         if (std::exchange(m_bKnownUnlisted, false)) {
             *tokens = m_known;
-            m_listedInfo.Keep(std::move(m_knownInfos));
             return 0;
         }
     }
@@ -276,8 +277,10 @@ void CStandardTokenService::NoteChanges() {
     if (ReadTokens(&now) != 0) {
         return;
     }
-    // The start's reading of the tokens no longer describes them.
-    m_knownInfos.clear();
+    if (m_bKnownUnlisted) {
+        // The start's reading of the tokens no longer describes them.
+        m_listedInfo.ForgetAll();
+    }
     for (const auto& [slotID, serial] : m_known) {
         const auto found = now.find(slotID);
         if (found == now.end() || found->second != serial) {
@@ -394,7 +397,6 @@ uint32_t CStandardTokenService::Reinitialise() {
     // (SoftHSM2 crashes).
     std::lock_guard guard(m_signals->lock);
     m_bKnownUnlisted = false;
-    m_knownInfos.clear();
     m_listedInfo.ForgetAll();
     const CK_RV rv = s_p11Load.Reinitialise();
     if (rv == CKR_OK && m_bKnown) {

@@ -117,8 +117,7 @@ private:
     std::atomic<uint64_t> m_emptyListSlots{0};  // SlotCounts: withToken << 32 | slots
     bool m_bKnown = false;
     bool m_bKnownUnlisted = false;  // under m_signals->lock
-    // The tokens' information as m_known was first read, until it is listed or changes.
-    CListedTokenInfo::Infos m_knownInfos;  // under m_signals->lock
+    // The tokens' information as the start or a slot list read it, until each is read.
     CListedTokenInfo m_listedInfo;
     bool m_bMakerRead = false;  // under m_signals->lock
     std::string m_maker;        // under m_signals->lock
