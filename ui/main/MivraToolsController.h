@@ -198,7 +198,7 @@ private:
     void startAddTokenList(const QVariantMap& userInfo);
     void startRemoveTokenList(const QVariantMap& userInfo);
     // List work for the notification's key: `change` makes the list then shown. Without a
-    // slot id nothing changes and only the refresh button comes back.
+    // slot id nothing changes.
     void startSlotListChange(const QVariantMap& userInfo,
                              std::function<TokenList(uint32_t slotID)> change);
     // A plug's or pull's list work, on the main thread: Refresh is off while it runs long.

@@ -73,7 +73,6 @@ void MivraToolsController::startSlotListChange(const QVariantMap& userInfo,
     const uint32_t slotID = DeviceNotifications::slotID(userInfo);
     m_listWork.async([this, slotID, change = std::move(change)] {
         if (slotID == 0) {
-            onMainThread([this] { setListButtonsEnabled(true, false); });
             return;
         }
         onMainThread([this] { beginSlotChange(); });
